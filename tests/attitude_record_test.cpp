@@ -1,0 +1,193 @@
+#include "attitude_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::vector<unsigned char> hex(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<unsigned char> bytes;
+    unsigned value = 0;
+    while (in >> std::hex >> value) {
+        bytes.push_back(static_cast<unsigned char>(value));
+    }
+    return bytes;
+}
+
+// A record written out as its documented dump: the three integer fields and
+// the non-zero slots (1-based), every other slot zero.
+AttitudeRecordBytes dump(const std::string& integers, const std::map<int, std::string>& slots) {
+    AttitudeRecordBytes bytes{};
+    const auto head = hex(integers);
+    std::copy(head.begin(), head.end(), bytes.begin());
+    for (const auto& [slot, text] : slots) {
+        const auto value = hex(text);
+        std::copy(value.begin(), value.end(), bytes.begin() + 12 + 8 * (slot - 1));
+    }
+    return bytes;
+}
+
+NavSample sample(double time, double c2, double c3, double c4, double c5, double c6, double c7) {
+    return {time, c2, c3, c4, c5, c6, c7};
+}
+
+TEST(AttitudeRecord, EncodesTheRoadOfOneLine) {
+    const auto bytes = attitudeRecordBytes(encodeAttitudeRecord(123, sample(10.5, 1, 2, 3, 4, 5, 6)));
+    EXPECT_EQ(bytes, dump("00 00 00 7B  00 00 93 A8  00 00 00 00",
+                          {{1, "3F F0 00 00 00 00 00 00"},
+                           {2, "40 00 00 00 00 00 00 00"},
+                           {5, "40 18 00 00 00 00 00 00"},
+                           {9, "40 10 00 00 00 00 00 00"},
+                           {10, "40 14 00 00 00 00 00 00"}}));
+}
+
+TEST(AttitudeRecord, CarriesColumnsInTheirSlotsAndRoundsTheMicroProductTwice) {
+    const auto bytes =
+        attitudeRecordBytes(encodeAttitudeRecord(45, sample(12.3456789, 0.25, -1.5, 99, 3.75, 100, -0.125)));
+    EXPECT_EQ(bytes, dump("00 00 00 2D  00 00 AD 9C  00 06 C6 88",
+                          {{1, "3F D0 00 00 00 00 00 00"},
+                           {2, "BF F8 00 00 00 00 00 00"},
+                           {5, "BF C0 00 00 00 00 00 00"},
+                           {9, "40 0E 00 00 00 00 00 00"},
+                           {10, "40 59 00 00 00 00 00 00"}}));
+}
+
+TEST(AttitudeRecord, KeepsNegativeZeroAndTheDayAsGiven) {
+    const double negativeZero = -0.0;
+    const auto bytes = attitudeRecordBytes(
+        encodeAttitudeRecord(-5, sample(1.0, negativeZero, 0, 0, 0, 0, 0)));
+    EXPECT_EQ(bytes, dump("FF FF FF FB  00 00 0E 10  00 00 00 00", {{1, "80 00 00 00 00 00 00 00"}}));
+}
+
+struct TimeCase {
+    double time;
+    std::int32_t seconds;
+    std::int32_t microseconds;
+};
+
+TEST(AttitudeRecord, TimeFieldsFollowTheExactAndTwiceRoundedProducts) {
+    constexpr std::int32_t kOut = std::numeric_limits<std::int32_t>::min();
+    const TimeCase cases[] = {
+        {10.5, 37800, 0},
+        {12.3456789, 44444, 444040},  // the exact product would give 444039
+        {10.0025, 36008, 0},          // a double product would give 36009 seconds
+        {10.01, 36035, 0},
+        {0.016666666666666666, 59, 0},
+        {4.0000045375, 14400, 16335}, // one rounding to a double would give 16334
+        {-1.2345, -4444, -200000},
+        {-0.0001, 0, -360000},
+        {25.5, 91800, 0},
+        {24.0, 86400, 0},
+        {600000.0, kOut, 0},
+        {-600000.0, kOut, 0},
+        {1e300, kOut, kOut},
+        {-1e300, kOut, kOut},
+        {0.0, 0, 0},
+        {-0.0, 0, 0},
+        {596523.235555, 2147483647, 998000}, // the largest whole second that fits
+        {-596523.2355558, -2147483648, -880},
+        {std::numeric_limits<double>::denorm_min(), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        EXPECT_EQ(recordSeconds(c.time), c.seconds);
+        EXPECT_EQ(recordMicroseconds(c.time), c.microseconds);
+    }
+}
+
+TEST(AttitudeRecord, WholeSecondsOfADaySplitAsDocumented) {
+    int exact = 0;
+    int zeroMicrosecondsEarly = 0;
+    int almostASecondEarly = 0;
+    for (int k = 1; k < 86400; ++k) {
+        const double t = k / 3600.0; // correctly rounded: the double nearest k / 3600
+        const std::int32_t seconds = recordSeconds(t);
+        const std::int32_t micro = recordMicroseconds(t);
+        if (seconds == k && micro == 0) {
+            ++exact;
+        } else if (seconds == k - 1 && micro == 0) {
+            ++zeroMicrosecondsEarly;
+        } else if (seconds == k - 1 && micro == 999999) {
+            ++almostASecondEarly;
+        } else {
+            ADD_FAILURE() << "k " << k << " gives " << seconds << " s " << micro << " us";
+        }
+    }
+    EXPECT_EQ(exact, 43394);
+    EXPECT_EQ(zeroMicrosecondsEarly, 38554);
+    EXPECT_EQ(almostASecondEarly, 4451);
+}
+
+// Where long double is the 64-bit-significand type, it computes the time
+// fields directly; the portable integer arithmetic must agree with it bit for
+// bit.
+constexpr bool kExtendedLongDouble = std::numeric_limits<long double>::digits == 64;
+
+std::int32_t extendedSeconds(double t) {
+    const long double product = t * 3600.0L; // exact
+    if (product >= 2147483648.0L || product <= -2147483649.0L) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(product);
+}
+
+double extendedMicroProduct(double t) {
+    return static_cast<double>(t * 3600000000.0L);
+}
+
+void expectAgreesWithExtended(double t) {
+    ASSERT_EQ(recordSeconds(t), extendedSeconds(t)) << std::hexfloat << t;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(roundedMicroProduct(t)),
+              std::bit_cast<std::uint64_t>(extendedMicroProduct(t)))
+        << std::hexfloat << t;
+}
+
+TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
+    if (!kExtendedLongDouble) {
+        GTEST_SKIP() << "long double has no 64-bit significand on this host";
+    }
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> hours(-48.0, 48.0);
+    for (int i = 0; i < 2'000'000; ++i) {
+        // Every finite bit pattern: all magnitudes, both signs, subnormals.
+        double t = std::bit_cast<double>(random());
+        if (!std::isfinite(t)) {
+            continue;
+        }
+        expectAgreesWithExtended(t);
+        // Times of day and their neighbours next to whole seconds.
+        t = std::round(hours(random) * 3600.0) / 3600.0;
+        expectAgreesWithExtended(t);
+        expectAgreesWithExtended(std::nextafter(t, 0.0));
+        expectAgreesWithExtended(std::nextafter(t, 100.0));
+        expectAgreesWithExtended(hours(random));
+    }
+    for (double t : {std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                     std::numeric_limits<double>::denorm_min(), 596523.2355555555, 4.99e298, 5e298}) {
+        expectAgreesWithExtended(t);
+        expectAgreesWithExtended(-t);
+    }
+}
+
+TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnEveryWholeSecond) {
+    if (!kExtendedLongDouble) {
+        GTEST_SKIP() << "long double has no 64-bit significand on this host";
+    }
+    for (int k = 1; k < 86400; ++k) {
+        const double t = k / 3600.0;
+        expectAgreesWithExtended(t);
+        expectAgreesWithExtended(std::nextafter(t, 0.0));
+        expectAgreesWithExtended(std::nextafter(t, 24.0 + k));
+    }
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+// Black-box tests of the built trelvo: arguments, files, standard output,
+// standard error and exit status.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spit(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Redirect {
+    std::optional<std::string> input;  // standard input from this file
+    std::optional<std::string> piped;  // standard input from a pipe fed with these bytes
+    std::optional<std::string> output; // standard output to this file
+    bool closeOutput = false;          // standard output closed
+};
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "trelvo-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path path(const std::string& name) const { return dir / name; }
+
+    Result run(const std::vector<std::string>& args, const Redirect& redirect = {}) const {
+        const fs::path outFile = path(".stdout");
+        const fs::path errFile = path(".stderr");
+        int pipeEnds[2] = {-1, -1};
+        if (redirect.piped && ::pipe(pipeEnds) != 0) {
+            return {-1, "", "pipe failed"};
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int in = redirect.piped ? pipeEnds[0]
+                                          : ::open(redirect.input.value_or("/dev/null").c_str(), O_RDONLY);
+            const int out = ::open(redirect.output.value_or(outFile.string()).c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (redirect.piped) {
+                ::close(pipeEnds[1]); // else the pipe never ends
+            }
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            if (redirect.closeOutput) {
+                ::close(1);
+            }
+            std::vector<char*> argv{const_cast<char*>(TRELVO_BINARY)};
+            for (const auto& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(TRELVO_BINARY, argv.data());
+            ::_exit(127);
+        }
+        if (redirect.piped) {
+            ::close(pipeEnds[0]);
+            const std::string& bytes = *redirect.piped;
+            for (std::size_t done = 0; done < bytes.size();) {
+                const ssize_t written = ::write(pipeEnds[1], bytes.data() + done, bytes.size() - done);
+                if (written <= 0) {
+                    break;
+                }
+                done += static_cast<std::size_t>(written);
+            }
+            ::close(pipeEnds[1]);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                redirect.output ? std::string() : slurp(outFile), slurp(errFile)};
+    }
+
+    fs::path dir;
+};
+
+const std::string kUsage =
+    "Convert KAVO egi data to ORVEL binary attitude data format.\n\ntrelvo <inputfile> <outputfile> <day>\n\n";
+
+
+TEST_F(Cli, WrongNumberOfArgumentsShowsUsage) {
+    spit(path("in.nav"), "10.5 1 2 3 4 5 6\n");
+    const std::vector<std::vector<std::string>> argumentLists = {
+        {},
+        {path("in.nav")},
+        {path("in.nav"), path("out.bin")},
+        {path("in.nav"), path("out.bin"), "1", "2"},
+    };
+    for (const auto& args : argumentLists) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, kUsage);
+        EXPECT_FALSE(fs::exists(path("out.bin")));
+    }
+}
+
+TEST_F(Cli, ConvertsAndPrintsTheSpan) {
+    spit(path("in.nav"), "10.5 1 2 3 4 5 6\n");
+    const Result r = run({path("in.nav"), path("out.bin"), "123"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1030 0_1030 0\n");
+    EXPECT_EQ(r.err, "");
+    const std::string bytes = slurp(path("out.bin"));
+    ASSERT_EQ(bytes.size(), 172u);
+    EXPECT_EQ(bytes.substr(0, 20), std::string("\x00\x00\x00\x7B\x00\x00\x93\xA8\x00\x00\x00\x00\x3F\xF0\0\0\0\0\0\0", 20));
+}
+
+TEST_F(Cli, ConvertsTheShippedExample) {
+    const Result r = run({TRELVO_EXAMPLES "/sample.nav", path("out.bin"), "123"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "1330 0_133059\n");
+    EXPECT_EQ(fs::file_size(path("out.bin")), 172u * 300);
+}
+
+TEST_F(Cli, ReadsFromAPipeAndWithCrLfLikeAFile) {
+    const std::string text = "13.5 1 2 3 4 5 6\n13.75 1 2 3 4 5 6 trailing text\n";
+    spit(path("lf.nav"), text);
+    std::string crlf;
+    for (const char c : text) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    spit(path("crlf.nav"), crlf);
+    const Result fromFile = run({path("lf.nav"), path("a.bin"), "9"});
+    const Result fromCrLf = run({path("crlf.nav"), path("b.bin"), "9"});
+    const Result fromStdin = run({"/dev/stdin", path("c.bin"), "9"}, {.input = path("crlf.nav").string()});
+    // Large enough that the pipe delivers it in many reads.
+    std::string many;
+    for (int i = 0; i < 20000; ++i) {
+        many += crlf;
+    }
+    const Result fromPipe = run({"/dev/stdin", path("d.bin"), "9"}, {.piped = many});
+    EXPECT_EQ(fromPipe.status, 0);
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+    const std::string pipedBytes = slurp(path("d.bin"));
+    ASSERT_EQ(pipedBytes.size(), 40000u * 172);
+    EXPECT_EQ(pipedBytes.substr(pipedBytes.size() - 2 * 172), slurp(path("a.bin")));
+    EXPECT_EQ(fromFile.out, "1330 0_1345 0\n");
+    EXPECT_EQ(fromCrLf.out, fromFile.out);
+    EXPECT_EQ(fromStdin.out, fromFile.out);
+    EXPECT_EQ(slurp(path("b.bin")), slurp(path("a.bin")));
+    EXPECT_EQ(slurp(path("c.bin")), slurp(path("a.bin")));
+    EXPECT_EQ(slurp(path("a.bin")).size(), 2u * 172);
+}
+
+TEST_F(Cli, AnEmptyInputGivesAnEmptyOutputAndTheInitialSpan) {
+    spit(path("in.nav"), " \n\n");
+    spit(path("out.bin"), "old contents");
+    const Result r = run({path("in.nav"), path("out.bin"), "abc"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "24 036_ 0 0-36\n");
+    EXPECT_EQ(slurp(path("out.bin")), "");
+}
+
+TEST_F(Cli, AnInputEndingInsideASampleCompletes) {
+    spit(path("in.nav"), "12 1 2 3 4 5 6\n13 1 2");
+    const Result r = run({path("in.nav"), path("out.bin"), "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "12 0 0_12 0 0\n");
+    EXPECT_EQ(fs::file_size(path("out.bin")), 172u);
+}
+
+TEST_F(Cli, RefusesToOverwriteItsInput) {
+    const std::string text = "12 1 2 3 4 5 6\n";
+    spit(path("in.nav"), text);
+    fs::create_hard_link(path("in.nav"), path("hard.nav"));
+    fs::create_symlink(path("in.nav"), path("soft.nav"));
+    const fs::path relative = fs::path(".") / fs::relative(path("in.nav"), fs::current_path());
+    for (const fs::path& output : {path("in.nav"), path("hard.nav"), path("soft.nav"), relative}) {
+        SCOPED_TRACE(output);
+        const Result r = run({path("in.nav"), output, "1"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "trelvo: " + output.string() + ": output is the same file as the input\n");
+        EXPECT_EQ(slurp(path("in.nav")), text);
+    }
+}
+
+TEST_F(Cli, AnUnreadableInputLeavesTheOutputAlone) {
+    spit(path("out.bin"), "earlier output");
+    fs::create_directory(path("dir.nav"));
+    Result r = run({path("missing.nav"), path("out.bin"), "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: " + path("missing.nav").string() + ": no such file or directory\n");
+    r = run({path("dir.nav"), path("out.bin"), "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: " + path("dir.nav").string() + ": is a directory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp(path("out.bin")), "earlier output");
+    r = run({path("missing.nav"), path("new.bin"), "1"});
+    EXPECT_FALSE(fs::exists(path("new.bin")));
+}
+
+TEST_F(Cli, OutputFailuresAreReported) {
+    spit(path("in.nav"), "12 1 2 3 4 5 6\n");
+    Result r = run({path("in.nav"), path("no/such/dir/out.bin"), "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "trelvo: " + path("no/such/dir/out.bin").string() + ": no such file or directory\n");
+
+    r = run({path("in.nav"), "/dev/full", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "trelvo: /dev/full: no space left on device\n");
+
+    fs::create_directory(path("out.dir"));
+    r = run({path("in.nav"), path("out.dir"), "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: " + path("out.dir").string() + ": is a directory\n");
+}
+
+TEST_F(Cli, AMalformedNumberStopsTheRun) {
+    spit(path("in.nav"), "12 1 2 3 4 5 6\n13 1 2 3 4 5 6\n\n14 1 2\n3 4,5 6\n15 1 2 3 4 5 6\n");
+    Result r = run({path("in.nav"), path("out.bin"), "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "trelvo: " + path("in.nav").string() + ":5: not a number: \",5\"\n");
+    EXPECT_EQ(fs::file_size(path("out.bin")), 2u * 172);
+
+    spit(path("in.nav"), "12 1 2 3 4 5 6\n\x01\xff\"\\" + std::string(60, 'a') + "\n");
+    r = run({path("in.nav"), path("out.bin"), "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: " + path("in.nav").string() + ":2: not a number: \"\\x01\\xff\\\"\\\\" +
+                         std::string(36, 'a') + "...\"\n");
+
+    spit(path("in.nav"), "12 1 2 3 4 5 1e400\n");
+    r = run({path("in.nav"), path("out.bin"), "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: " + path("in.nav").string() + ":1: number out of range: \"1e400\"\n");
+    EXPECT_EQ(fs::file_size(path("out.bin")), 0u);
+}
+
+TEST_F(Cli, AnUnwritableSpanLineFails) {
+    spit(path("in.nav"), "12 1 2 3 4 5 6\n");
+    Result r = run({path("in.nav"), path("out.bin"), "1"}, {.output = "/dev/full"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: standard output: no space left on device\n");
+    EXPECT_EQ(fs::file_size(path("out.bin")), 172u);
+
+    r = run({path("in.nav"), path("out2.bin"), "1"}, {.closeOutput = true});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: standard output: bad file descriptor\n");
+    EXPECT_EQ(fs::file_size(path("out2.bin")), 172u); // the span line did not land in it
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "attitude_record.hpp"
+#include "conversion.hpp"
+#include "memory_io.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+TEST(ParseDay, LeadingSignAndDigitsSaturating) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"42", 42},
+        {"  -7", -7},
+        {"+5x", 5},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"\t\n\v\f\r 12", 12},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"99999999999999999999999", 2147483647},
+        {"-2147483648", -2147483648},
+        {"-2147483649", -2147483648},
+        {"-99999999999999999999999", -2147483648},
+        {"0012", 12},
+        {"1 2", 1},
+        {"--1", 0},
+    };
+    for (const auto& [text, day] : cases) {
+        EXPECT_EQ(parseDay(text), day) << '"' << text << '"';
+    }
+}
+
+struct Converted {
+    ConversionResult result;
+    std::vector<unsigned char> bytes;
+    std::string line;
+};
+
+Converted convertText(std::string_view text, std::int32_t day, std::size_t sinkRoom = static_cast<std::size_t>(-1)) {
+    MemorySource memory{text, 7};
+    NavInput input(memory.source(), kMinimumInputCapacity);
+    MemorySink sink;
+    sink.room = sinkRoom;
+    RecordOutput output(sink.sink(), 2 * kAttitudeRecordSize);
+    TimeSpan span;
+    const ConversionResult result = convert(input, output, day, span);
+    return {result, sink.bytes, spanLine(span)};
+}
+
+TEST(Conversion, TheRoadOfOneLine) {
+    const Converted c = convertText("10.5 1 2 3 4 5 6\n", 123);
+    EXPECT_EQ(c.result.end, ConversionEnd::Completed);
+    EXPECT_EQ(c.result.records, 1u);
+    const auto expected = attitudeRecordBytes(encodeAttitudeRecord(123, {10.5, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(c.bytes, std::vector<unsigned char>(expected.begin(), expected.end()));
+    EXPECT_EQ(c.line, "1030 0_1030 0\n");
+}
+
+TEST(Conversion, DropsZeroTimesAndKeepsInputOrder) {
+    const std::string text = "12 1 2 3 4 5 6\n0 1 1 1 1 1 1\n-0 1 1 1 1 1 1\n0.000 1 1 1 1 1 1\n"
+                             "9.5 7 8 9 10 11 12\n13 1 2 3 4 5 6\n14 1 2 3 4 5 6\n";
+    const Converted c = convertText(text, 7);
+    EXPECT_EQ(c.result.end, ConversionEnd::Completed);
+    ASSERT_EQ(c.bytes.size(), 4 * kAttitudeRecordSize); // through several flushes
+    const auto second = attitudeRecordBytes(encodeAttitudeRecord(7, {9.5, 7, 8, 9, 10, 11, 12}));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), c.bytes.begin() + kAttitudeRecordSize));
+    EXPECT_EQ(c.line, " 930 0_14 0 0\n");
+    EXPECT_EQ(convertText("0 1 2 3 4 5 6\n", 1).line, "24 036_ 0 0-36\n");
+}
+
+TEST(Conversion, StopsAtAFaultKeepingTheRecordsBefore) {
+    Converted c = convertText("1 2 3 4 5 6 7\n2 2 3 4 5 6 7\n3 2 x\n4 2 3 4 5 6 7\n", 1);
+    EXPECT_EQ(c.result.end, ConversionEnd::Malformed);
+    EXPECT_EQ(c.bytes.size(), 2 * kAttitudeRecordSize);
+
+    c = convertText("1 2 3 4 5 6 7\n2 2 3 4 5 6 7\n3 2 3", 1);
+    EXPECT_EQ(c.result.end, ConversionEnd::Completed); // a sample cut short is dropped
+    EXPECT_EQ(c.bytes.size(), 2 * kAttitudeRecordSize);
+
+    MemorySource failing{"1 2 3 4 5 6 7\n2 2 3", 5, true};
+    NavInput input(failing.source(), kMinimumInputCapacity);
+    MemorySink sink;
+    RecordOutput output(sink.sink());
+    TimeSpan span;
+    EXPECT_EQ(convert(input, output, 1, span).end, ConversionEnd::ReadFailed);
+    EXPECT_EQ(sink.bytes.size(), kAttitudeRecordSize);
+}
+
+TEST(Conversion, AFailedWriteEndsTheRun) {
+    std::string text;
+    for (int i = 1; i <= 10; ++i) {
+        text += std::to_string(i) + " 1 2 3 4 5 6\n";
+    }
+    const Converted c = convertText(text, 1, 3 * kAttitudeRecordSize + 5);
+    EXPECT_EQ(c.result.end, ConversionEnd::WriteFailed);
+    EXPECT_EQ(c.bytes.size(), 3 * kAttitudeRecordSize + 5); // what was written stays
+    EXPECT_LT(c.result.records, 10u);
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+#include "memory_io.hpp"
+#include "nav_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kUntouched = 42.0;
+
+std::vector<double> fields(const NavSample& s) {
+    return {s.time, s.column2, s.column3, s.column4, s.column5, s.column6, s.column7};
+}
+
+// What one readNavSample call gave: its outcome, the sample afterwards, where
+// the input stands, and the fault of a Malformed outcome.
+struct Event {
+    ReadOutcome outcome;
+    std::vector<double> sample;
+    std::uint64_t position;
+    std::uint64_t line;
+    NumberFault fault;
+    std::string faultText;
+    bool faultTextCut;
+
+    bool operator==(const Event& other) const {
+        if (sample.size() != other.sample.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < sample.size(); ++i) {
+            if (std::bit_cast<std::uint64_t>(sample[i]) != std::bit_cast<std::uint64_t>(other.sample[i])) {
+                return false;
+            }
+        }
+        return outcome == other.outcome && position == other.position && line == other.line &&
+               fault == other.fault && faultText == other.faultText && faultTextCut == other.faultTextCut;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Event& e) {
+    out << "{outcome " << static_cast<int>(e.outcome) << ", sample";
+    for (const double v : e.sample) {
+        out << ' ' << v;
+    }
+    return out << ", position " << e.position << ", line " << e.line << ", fault "
+               << static_cast<int>(e.fault) << " \"" << e.faultText << "\"" << (e.faultTextCut ? "..." : "")
+               << "}";
+}
+
+// Reads samples as the run does, with one NavSample throughout, up to and
+// including the first outcome that is not Complete.
+std::vector<Event> readEvents(std::string_view text, std::size_t chunk = 1 << 20,
+                              std::size_t capacity = kDefaultInputCapacity) {
+    MemorySource memory{text, chunk};
+    NavInput input(memory.source(), capacity);
+    NavSample sample{kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
+    std::vector<Event> events;
+    for (;;) {
+        const ReadOutcome outcome = readNavSample(input, sample);
+        const bool malformed = outcome == ReadOutcome::Malformed;
+        events.push_back({outcome, fields(sample), inputPosition(input), input.line,
+                          malformed ? input.fault.kind : NumberFault::None,
+                          malformed ? input.fault.text : std::string(), malformed && input.fault.textCut});
+        if (outcome != ReadOutcome::Complete) {
+            return events;
+        }
+    }
+}
+
+std::string withCrLf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
+struct FormCase {
+    std::string text;
+    ReadOutcome outcome;
+    std::vector<double> stored; // the seven fields after the call
+    std::uint64_t position;     // for a Malformed outcome: where the input stands
+    NumberFault fault;
+    std::string faultText;
+};
+
+constexpr double U = kUntouched;
+constexpr auto kComplete = ReadOutcome::Complete;
+constexpr auto kMalformed = ReadOutcome::Malformed;
+constexpr auto kNaN = NumberFault::NotANumber;
+constexpr auto kRange = NumberFault::OutOfRange;
+
+TEST(NavReader, NumberForms) {
+    const FormCase cases[] = {
+        {"+3 1 2 3 4 5 6\n", kComplete, {3, 1, 2, 3, 4, 5, 6}, 0, {}, ""},
+        {"-0.25 007 .5 5. 1e3 1E3 1e+3\n", kComplete, {-0.25, 7, 0.5, 5, 1000, 1000, 1000}, 0, {}, ""},
+        {"2e 2e- 2E+ 1 2 3 4\n", kComplete, {2, 2, 2, 1, 2, 3, 4}, 0, {}, ""},
+        {"1.2.3 1 2 3 4 5\n", kComplete, {1.2, 0.3, 1, 2, 3, 4, 5}, 0, {}, ""},
+        {"1-2 1 2 3 4 5\n", kComplete, {1, -2, 1, 2, 3, 4, 5}, 0, {}, ""},
+        {"1e-310 0e-999 -0 1 2 3 4\n", kComplete, {1e-310, 0, -0.0, 1, 2, 3, 4}, 0, {}, ""},
+        {"1e5e5 1\n", kMalformed, {1e5, U, U, U, U, U, U}, 3, kNaN, "e5"},
+        {"1,5 1\n", kMalformed, {1, U, U, U, U, U, U}, 1, kNaN, ",5"},
+        {"0x1A 1\n", kMalformed, {0, U, U, U, U, U, U}, 1, kNaN, "x1A"},
+        {"abc 1\n", kMalformed, {U, U, U, U, U, U, U}, 0, kNaN, "abc"},
+        {"inf 1\n", kMalformed, {U, U, U, U, U, U, U}, 0, kNaN, "inf"},
+        {"nan 1\n", kMalformed, {U, U, U, U, U, U, U}, 0, kNaN, "nan"},
+        {"e5 1\n", kMalformed, {U, U, U, U, U, U, U}, 0, kNaN, "e5"},
+        {".e5 1\n", kMalformed, {U, U, U, U, U, U, U}, 1, kNaN, ".e5"},
+        {"- 1\n", kMalformed, {U, U, U, U, U, U, U}, 1, kNaN, "-"},
+        {"+ 1\n", kMalformed, {U, U, U, U, U, U, U}, 1, kNaN, "+"},
+        {". 1\n", kMalformed, {U, U, U, U, U, U, U}, 1, kNaN, "."},
+        {"-. 1\n", kMalformed, {U, U, U, U, U, U, U}, 2, kNaN, "-."},
+        {"--5 1\n", kMalformed, {U, U, U, U, U, U, U}, 1, kNaN, "--5"},
+        {"1e999 1\n", kMalformed, {U, U, U, U, U, U, U}, 5, kRange, "1e999"},
+        {"5 -1e999 1\n", kMalformed, {5, U, U, U, U, U, U}, 8, kRange, "-1e999"},
+        {"1e-400 1\n", kMalformed, {U, U, U, U, U, U, U}, 6, kRange, "1e-400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto events = readEvents(c.text);
+        ASSERT_FALSE(events.empty());
+        const Event& first = events.front();
+        EXPECT_EQ(first.outcome, c.outcome);
+        EXPECT_EQ(first.sample, c.stored);
+        if (c.outcome == kMalformed) {
+            EXPECT_EQ(first.position, c.position);
+            EXPECT_EQ(first.fault, c.fault);
+            EXPECT_EQ(first.faultText, c.faultText);
+        } else {
+            EXPECT_EQ(first.position, c.text.size()); // the whole line is read
+        }
+    }
+}
+
+using Outcomes = std::vector<ReadOutcome>;
+constexpr auto kEnd = ReadOutcome::EndOfInput;
+
+std::vector<ReadOutcome> outcomes(const std::vector<Event>& events) {
+    std::vector<ReadOutcome> result;
+    for (const auto& e : events) {
+        result.push_back(e.outcome);
+    }
+    return result;
+}
+
+TEST(NavReader, SamplesFollowNumbersNotLines) {
+    // Blank lines are skipped and a sample may run over lines.
+    auto events = readEvents("\n\n12.5 1 2\n3 4 5 6 tail\n9 1 2 3 4 5 6\n");
+    ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kComplete, kEnd}));
+    EXPECT_EQ(events[0].sample, (std::vector<double>{12.5, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(events[1].sample, (std::vector<double>{9, 1, 2, 3, 4, 5, 6}));
+
+    // Six numbers, then seven: the sample takes the first of the second line
+    // and the discard takes the rest of that line.
+    events = readEvents("1 2 3 4 5 6\n7 8 9 10 11 12 13\n14 1 2 3 4 5 6\n");
+    ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kComplete, kEnd}));
+    EXPECT_EQ(events[0].sample, (std::vector<double>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(events[1].sample[0], 14);
+
+    // Nine numbers: the last two go with the rest of the line.
+    events = readEvents("1 2 3 4 5 6 7 8 9\n10 1 2 3 4 5 6");
+    ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kComplete, kEnd}));
+    EXPECT_EQ(events[1].sample[0], 10);
+}
+
+TEST(NavReader, EndOfInput) {
+    for (const char* text : {"1 2 3 4 5 6 7", "1 2 3 4 5 6 7\n", "1 2 3 4 5 6 7\n\n\n", "1 2 3 4 5 6 7\n \t\r\n "}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(outcomes(readEvents(text)), (Outcomes{kComplete, kEnd}));
+    }
+    for (const char* text : {"", " \n\t\r\n\v\f"}) {
+        EXPECT_EQ(outcomes(readEvents(text)), Outcomes{kEnd});
+    }
+    // The end within a sample keeps the numbers read before it.
+    auto events = readEvents("1 2 3");
+    ASSERT_EQ(outcomes(events), Outcomes{kEnd});
+    EXPECT_EQ(events[0].sample, (std::vector<double>{1, 2, 3, U, U, U, U}));
+    // The end within a number that fails is the end, not a malformed number.
+    for (const char* text : {"1 2 3 4 5 6 -", "1 2 3 4 5 6 1e999", "1 2 3 4 5 6 ."}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(outcomes(readEvents(text)), Outcomes{kEnd});
+    }
+}
+
+TEST(NavReader, MalformedNamesTheLineAndText) {
+    auto events = readEvents("time lat lon\n1 2 3 4 5 6 7\n");
+    ASSERT_EQ(outcomes(events), Outcomes{kMalformed});
+    EXPECT_EQ(events[0].line, 1u);
+    EXPECT_EQ(events[0].faultText, "time");
+
+    events = readEvents("\xEF\xBB\xBF" "1 2 3 4 5 6 7\n");
+    ASSERT_EQ(outcomes(events), Outcomes{kMalformed});
+    EXPECT_EQ(events[0].faultText, "\xEF\xBB\xBF" "1");
+
+    events = readEvents("1,2,3,4,5,6,7\n");
+    ASSERT_EQ(outcomes(events), Outcomes{kMalformed});
+    EXPECT_EQ(events[0].sample[0], 1);
+    EXPECT_EQ(events[0].faultText, ",2,3,4,5,6,7");
+
+    events = readEvents("1 2 3 4 5 6 7\n\n8 1 2\n3 x4 5 6\n");
+    ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kMalformed}));
+    EXPECT_EQ(events[1].line, 4u);
+    EXPECT_EQ(events[1].faultText, "x4");
+
+    events = readEvents("1 2 3 4 5 6 7\n" + std::string(50, '9') + "e999 1\n");
+    ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kMalformed}));
+    EXPECT_EQ(events[1].fault, kRange);
+    EXPECT_EQ(events[1].faultText, std::string(40, '9'));
+    EXPECT_TRUE(events[1].faultTextCut);
+}
+
+// The rest of the seventh number's line is read up to its line feed when at
+// most 511 characters stand before that; else exactly 512 are taken.
+TEST(NavReader, RestOfLineLimit) {
+    const std::string head = "1 2 3 4 5 6 7";
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lineEnd == std::string("\n") ? "LF" : "CR LF");
+        const std::string next = std::string("8 1 2 3 4 5 6") + lineEnd;
+
+        auto events = readEvents(head + std::string(511, '#') + lineEnd + next);
+        ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kComplete, kEnd}));
+        EXPECT_EQ(events[0].position, head.size() + 512);
+
+        events = readEvents(head + std::string(512, '#') + lineEnd + next);
+        ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kComplete, kEnd}));
+        EXPECT_EQ(events[0].position, head.size() + 512); // only the line feed is left
+        EXPECT_EQ(events[1].sample[0], 8);
+
+        events = readEvents(head + std::string(600, '#') + lineEnd + next);
+        ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kMalformed}));
+        EXPECT_EQ(events[1].line, 1u);
+        EXPECT_EQ(events[1].faultText, std::string(40, '#'));
+        EXPECT_TRUE(events[1].faultTextCut);
+    }
+    // A lone CR is an ordinary character and counts.
+    auto events = readEvents(head + "\r" + std::string(510, '#') + "\n8 1 2 3 4 5 6\n");
+    EXPECT_EQ(events[0].position, head.size() + 512);
+    events = readEvents(head + "\r" + std::string(511, '#') + "\n8 1 2 3 4 5 6\n");
+    EXPECT_EQ(events[0].position, head.size() + 512);
+    EXPECT_EQ(events[0].line, 1u); // the line feed is still to come
+    ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kComplete, kEnd}));
+}
+
+TEST(NavReader, CrLfReadsLikeLf) {
+    const std::string text =
+        "13.5 52.1 13.9 1234.5 -0.12 1.23 271.2\n\n13.6 1 2\n3 4 5 6 rest of the line\n13.7 1 2 3 4 5 6";
+    EXPECT_EQ(readEvents(withCrLf(text)), readEvents(text));
+    // A CR that is not followed by LF stays, as white space between numbers.
+    EXPECT_EQ(readEvents("1\r2 3 4 5 6 7\n")[0].sample, (std::vector<double>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(NavReader, ReadErrorEndsTheInputAndIsKept) {
+    MemorySource memory{"1 2 3 4 5 6 7\n8 1", 4, true};
+    NavInput input(memory.source(), kMinimumInputCapacity);
+    NavSample sample;
+    EXPECT_EQ(readNavSample(input, sample), kComplete);
+    EXPECT_EQ(input.readError, 0);
+    EXPECT_EQ(readNavSample(input, sample), kEnd);
+    EXPECT_EQ(input.readError, EIO);
+    EXPECT_EQ(readNavSample(input, sample), kEnd);
+}
+
+// Inputs whose numbers, line ends and limits fall on every buffer edge.
+std::vector<std::string> trickyInputs() {
+    std::vector<std::string> inputs = {
+        "12.5 1 2 3 4 5 6\n13 1 2 3 4 5 6\n",
+        "\n\n 12.5 1 2\n3 4 5 6 tail\n9 1 2 3 4 5 6",
+        "1.2.3 1-2 1e5 2e- 2E+ .5 5.\n0x1A",
+        "1 2 3 4 5 6 7 8 9\n+10 -1 2e3 3 4 5 6 ",
+        "1 2 3 4 5 6 -",
+        "1 2 3 4 5 6 1e999",
+        "1 2 3 4 5 6 7\n1e999 1\n",
+        "1 2 3 4 5 6 7\n--5 1\n",
+        "1 2 3 4 5 6 7\n" + std::string(100, '7') + "." + std::string(900, '1') + "e-1000 1 2 3 4 5 6\n",
+        "1 2 3 4 5 6 7\n" + std::string(300, '1') + "\n",
+        "1 2 3 4 5 6 7" + std::string(511, '#') + "\r\n8 1 2 3 4 5 6\r\n",
+        "1 2 3 4 5 6 7" + std::string(512, '#') + "\r\n8 1 2 3 4 5 6\r\n",
+        "1 2 3 4 5 6 7" + std::string(600, '5') + "\r\n8 1 2 3 4 5 6\r\n",
+        "1 2 3 4 5 6 7\r" + std::string(510, '#') + "\r\n8\r1\r\r2 3 4 5 6\r",
+        "\r\n\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n\r",
+        "1 2 3 4 5 6 7 " + std::string(30, '\r') + "\n2 1 2 3 4 5 6 abc\rdef\r\n3 x",
+        withCrLf("13.504166667 52.123456789 13.987654321 1234.56 -0.1234 1.2345 271.234\n"
+                 "13.504722222 52.123456790 13.987654322 1234.57 -0.1235 1.2346 271.235\n"),
+        "\xEF\xBB\xBF" "1 2 3 4 5 6 7\n",
+        "1 2 3 4 5 6 7\n" + std::string(45, 'z') + "\n",
+        "1 2 3 4 5 6 7\n1 2 3 -" + std::string(45, '.') + "\n",
+    };
+    return inputs;
+}
+
+TEST(NavReader, EveryBufferEdgeGivesTheSameSamples) {
+    for (const std::string& text : trickyInputs()) {
+        SCOPED_TRACE(withCrLf(text).substr(0, 60));
+        const auto expected = readEvents(text);
+        for (std::size_t chunk = 1; chunk <= 80; ++chunk) {
+            for (std::size_t capacity : {kMinimumInputCapacity, kMinimumInputCapacity + 1, std::size_t{100}}) {
+                ASSERT_EQ(readEvents(text, chunk, capacity), expected)
+                    << "chunk " << chunk << ", capacity " << capacity;
+            }
+        }
+        ASSERT_EQ(readEvents(text, 4096, 4096), expected);
+    }
+}
+
+} // namespace
