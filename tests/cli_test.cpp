@@ -41,6 +41,30 @@ struct Redirect {
     bool closeOutput = false;          // standard output closed
 };
 
+Redirect stdinFrom(const std::string& file) {
+    Redirect r;
+    r.input = file;
+    return r;
+}
+
+Redirect stdinPiped(const std::string& bytes) {
+    Redirect r;
+    r.piped = bytes;
+    return r;
+}
+
+Redirect stdoutTo(const std::string& file) {
+    Redirect r;
+    r.output = file;
+    return r;
+}
+
+Redirect stdoutClosed() {
+    Redirect r;
+    r.closeOutput = true;
+    return r;
+}
+
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,13 +178,13 @@ TEST_F(Cli, ReadsFromAPipeAndWithCrLfLikeAFile) {
     spit(path("crlf.nav"), crlf);
     const Result fromFile = run({path("lf.nav"), path("a.bin"), "9"});
     const Result fromCrLf = run({path("crlf.nav"), path("b.bin"), "9"});
-    const Result fromStdin = run({"/dev/stdin", path("c.bin"), "9"}, {.input = path("crlf.nav").string()});
+    const Result fromStdin = run({"/dev/stdin", path("c.bin"), "9"}, stdinFrom(path("crlf.nav")));
     // Large enough that the pipe delivers it in many reads.
     std::string many;
     for (int i = 0; i < 20000; ++i) {
         many += crlf;
     }
-    const Result fromPipe = run({"/dev/stdin", path("d.bin"), "9"}, {.piped = many});
+    const Result fromPipe = run({"/dev/stdin", path("d.bin"), "9"}, stdinPiped(many));
     EXPECT_EQ(fromPipe.status, 0);
     EXPECT_EQ(fromPipe.out, fromFile.out);
     const std::string pipedBytes = slurp(path("d.bin"));
@@ -263,12 +287,12 @@ TEST_F(Cli, AMalformedNumberStopsTheRun) {
 
 TEST_F(Cli, AnUnwritableSpanLineFails) {
     spit(path("in.nav"), "12 1 2 3 4 5 6\n");
-    Result r = run({path("in.nav"), path("out.bin"), "1"}, {.output = "/dev/full"});
+    Result r = run({path("in.nav"), path("out.bin"), "1"}, stdoutTo("/dev/full"));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: standard output: no space left on device\n");
     EXPECT_EQ(fs::file_size(path("out.bin")), 172u);
 
-    r = run({path("in.nav"), path("out2.bin"), "1"}, {.closeOutput = true});
+    r = run({path("in.nav"), path("out2.bin"), "1"}, stdoutClosed());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: standard output: bad file descriptor\n");
     EXPECT_EQ(fs::file_size(path("out2.bin")), 172u); // the span line did not land in it
