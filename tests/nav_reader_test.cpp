@@ -201,6 +201,11 @@ TEST(NavReader, MalformedNamesTheLineAndText) {
     ASSERT_EQ(outcomes(events), Outcomes{kMalformed});
     EXPECT_EQ(events[0].faultText, "\xEF\xBB\xBF" "1");
 
+    // 0x1A is an ordinary byte, not the end of the input.
+    events = readEvents("1 2 3 4 5 6 7\n\x1A" "1 2 3 4 5 6 7\n");
+    ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kMalformed}));
+    EXPECT_EQ(events[1].faultText, "\x1A" "1");
+
     events = readEvents("1,2,3,4,5,6,7\n");
     ASSERT_EQ(outcomes(events), Outcomes{kMalformed});
     EXPECT_EQ(events[0].sample[0], 1);
