@@ -1,7 +1,10 @@
 #include "attitude_record.hpp"
 
+#include "byte_order.hpp"
+
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // The record's time fields are defined by arithmetic with a 64-bit
@@ -37,6 +40,13 @@ Decomposed decompose(double x) {
     return {true, negative, fraction | (std::uint64_t{1} << 52), biased - 1075};
 }
 
+// Whether a value with this kept part and this dropped rest rounds up, to
+// nearest with ties to even. Computed without branches: the rest is as good
+// as random from one time to the next.
+inline std::uint64_t roundsUp(std::uint64_t kept, std::uint64_t rest, std::uint64_t half) {
+    return static_cast<std::uint64_t>((rest > half) | ((rest == half) & ((kept & 1) != 0)));
+}
+
 // x >> shift, rounded to nearest with ties to even, for any shift >= 1.
 std::uint64_t shiftRightRoundingToEven(std::uint64_t x, int shift) {
     if (shift > 64) {
@@ -49,32 +59,36 @@ std::uint64_t shiftRightRoundingToEven(std::uint64_t x, int shift) {
     const std::uint64_t quotient = x >> shift;
     const std::uint64_t rest = x & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (quotient & 1) != 0)) {
-        return quotient + 1;
-    }
-    return quotient;
+    return quotient + roundsUp(quotient, rest, half);
 }
 
 // significand * 2^exponent rounded to the nearest double, ties to even, with
-// the double's subnormals and its overflow to infinity.
+// the double's subnormals and its overflow to infinity. The bits are put
+// together directly: ldexp is exact here too, but a library call per record.
 double roundToDouble(bool negative, std::uint64_t significand, int exponent) {
-    double magnitude = 0.0;
+    std::uint64_t bits = 0;
     if (significand != 0) {
         const int top = static_cast<int>(std::bit_width(significand)) - 1 + exponent;
-        const int lowest = top - 52 > -1074 ? top - 52 : -1074;
+        int lowest = top - 52 > -1074 ? top - 52 : -1074; // weight of the last bit kept
         const int shift = lowest - exponent;
-        if (shift <= 0) {
-            // At most 53 significant bits: exact, and so is ldexp.
-            magnitude = std::ldexp(static_cast<double>(significand), exponent);
+        std::uint64_t kept = shift <= 0 ? significand << -shift // at most 53 bits: exact
+                                        : shiftRightRoundingToEven(significand, shift);
+        if ((kept >> 53) != 0) { // rounding carried to 2^53
+            kept >>= 1;
+            ++lowest;
+        }
+        if ((kept >> 52) == 0) {
+            bits = kept; // subnormal: lowest is -1074
+        } else if (lowest + 1075 >= 0x7FF) {
+            bits = std::uint64_t{0x7FF} << 52; // infinity
         } else {
-            // The rounded value has at most 53 bits (2^53 after a carry), so
-            // the conversion is exact and ldexp rounds nothing; it overflows
-            // to infinity exactly where the double range ends.
-            const std::uint64_t rounded = shiftRightRoundingToEven(significand, shift);
-            magnitude = std::ldexp(static_cast<double>(rounded), lowest);
+            bits = (static_cast<std::uint64_t>(lowest + 1075) << 52) | (kept & ((std::uint64_t{1} << 52) - 1));
         }
     }
-    return negative ? -magnitude : magnitude;
+    if (negative) {
+        bits |= std::uint64_t{1} << 63;
+    }
+    return std::bit_cast<double>(bits);
 }
 
 } // namespace
@@ -128,12 +142,10 @@ double roundedMicroProduct(double t) {
         const std::uint64_t rest = low & ((std::uint64_t{1} << shift) - 1);
         const std::uint64_t half = std::uint64_t{1} << (shift - 1);
         exponent += shift;
-        if (rest > half || (rest == half && (significand & 1) != 0)) {
-            ++significand;
-            if (significand == 0) { // carried out of 2^64
-                significand = std::uint64_t{1} << 63;
-                ++exponent;
-            }
+        significand += roundsUp(significand, rest, half);
+        if (significand == 0) { // carried out of 2^64
+            significand = std::uint64_t{1} << 63;
+            ++exponent;
         }
     }
     // Second rounding: to a double.
@@ -156,44 +168,43 @@ std::int32_t recordMicroseconds(double t) {
     return static_cast<std::int32_t>(std::fmod(product, 1000000.0));
 }
 
+namespace {
+
+// The carried columns and their slots (1-based); column4 goes into none and
+// every other slot is zero.
+struct CarriedColumn {
+    std::size_t slot;
+    double NavSample::*column;
+};
+constexpr CarriedColumn kCarriedColumns[] = {{1, &NavSample::column2},
+                                             {2, &NavSample::column3},
+                                             {5, &NavSample::column7},
+                                             {9, &NavSample::column5},
+                                             {10, &NavSample::column6}};
+
+constexpr std::size_t slotOffset(std::size_t slot) {
+    return 12 + 8 * (slot - 1);
+}
+
+} // namespace
+
 AttitudeRecord encodeAttitudeRecord(std::int32_t day, const NavSample& sample) {
     AttitudeRecord record;
     record.day = day;
     record.seconds = recordSeconds(sample.time);
     record.microseconds = recordMicroseconds(sample.time);
-    // The carried columns and their slots; column4 goes into none.
-    record.slots[0] = sample.column2;
-    record.slots[1] = sample.column3;
-    record.slots[4] = sample.column7;
-    record.slots[8] = sample.column5;
-    record.slots[9] = sample.column6;
+    for (const CarriedColumn& carried : kCarriedColumns) {
+        record.slots[carried.slot - 1] = sample.*carried.column;
+    }
     return record;
 }
 
-namespace {
-
-void storeBigEndian32(unsigned char* out, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<unsigned char>(bits >> (24 - 8 * i));
-    }
-}
-
-void storeBigEndian64(unsigned char* out, double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i) {
-        out[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-    }
-}
-
-} // namespace
-
 void storeAttitudeRecord(const AttitudeRecord& record, unsigned char* out) {
-    storeBigEndian32(out, record.day);
-    storeBigEndian32(out + 4, record.seconds);
-    storeBigEndian32(out + 8, record.microseconds);
+    storeBigEndian32(out, static_cast<std::uint32_t>(record.day));
+    storeBigEndian32(out + 4, static_cast<std::uint32_t>(record.seconds));
+    storeBigEndian32(out + 8, static_cast<std::uint32_t>(record.microseconds));
     for (std::size_t slot = 0; slot < record.slots.size(); ++slot) {
-        storeBigEndian64(out + 12 + 8 * slot, record.slots[slot]);
+        storeBigEndian64(out + slotOffset(slot + 1), std::bit_cast<std::uint64_t>(record.slots[slot]));
     }
 }
 
@@ -203,6 +214,17 @@ AttitudeRecordBytes attitudeRecordBytes(const AttitudeRecord& record) {
     return bytes;
 }
 
+// The same bytes as storeAttitudeRecord(encodeAttitudeRecord(...)), stored
+// without the record in between: this runs once per sample.
 void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavSample& sample) {
-    storeAttitudeRecord(encodeAttitudeRecord(day, sample), out);
+    storeBigEndian32(out, static_cast<std::uint32_t>(day));
+    storeBigEndian32(out + 4, static_cast<std::uint32_t>(recordSeconds(sample.time)));
+    storeBigEndian32(out + 8, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
+    // A copy of fixed size becomes a few vector stores; memset here became a
+    // string instruction with a slow start.
+    static constexpr unsigned char kZeroSlots[kAttitudeRecordSize - slotOffset(1)] = {};
+    std::memcpy(out + slotOffset(1), kZeroSlots, sizeof kZeroSlots);
+    for (const CarriedColumn& carried : kCarriedColumns) {
+        storeBigEndian64(out + slotOffset(carried.slot), std::bit_cast<std::uint64_t>(sample.*carried.column));
+    }
 }

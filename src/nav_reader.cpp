@@ -1,7 +1,6 @@
 #include "nav_reader.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <system_error>
 
@@ -11,12 +10,6 @@ NavInput::NavInput(ByteSource byteSource, std::size_t bufferCapacity)
       rawEnd(buffer.get()) {}
 
 namespace {
-
-// White space of the "C" locale: space, tab, LF, VT, FF and CR. No other
-// byte is, neither NUL nor any from 0x80 up.
-inline bool isWhite(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // Turns each CR LF pair of the freshly read bytes [input.end, readEnd) into
 // LF, in place. A CR that ends the bytes read is held back in
@@ -110,68 +103,6 @@ bool skipWhiteSpace(NavInput& input) {
     }
 }
 
-// Which characters a number takes: an optional leading sign; then digits, one
-// decimal point before any exponent marker, one exponent marker after a
-// digit, and one sign directly after the marker. The first character that
-// does not fit ends the number and stays in the input.
-struct NumberGrammar {
-    bool digit = false;
-    bool point = false;
-    bool exponent = false;
-    bool signMayFollow = true;
-
-    bool accept(char c) {
-        if (c >= '0' && c <= '9') {
-            digit = true;
-        } else if (c == '+' || c == '-') {
-            if (!signMayFollow) {
-                return false;
-            }
-        } else if (c == '.') {
-            if (point || exponent) {
-                return false;
-            }
-            point = true;
-        } else if (c == 'e' || c == 'E') {
-            if (exponent || !digit) {
-                return false;
-            }
-            exponent = true;
-            signMayFollow = true;
-            return true;
-        } else {
-            return false;
-        }
-        signMayFollow = false;
-        return true;
-    }
-};
-
-// Converts the characters a number took: the longest leading part that is a
-// decimal number, in the "C" locale (from_chars knows no locale). An exponent
-// marker with no digit after it is ignored ("2e-" is 2). Text without a digit
-// and a range error fail; a value that is subnormal is no range error for
-// from_chars, one that rounds to zero is.
-NumberFault convertNumber(const char* first, const char* last, const NumberGrammar& grammar,
-                          double& value) {
-    if (!grammar.digit) {
-        return NumberFault::NotANumber;
-    }
-    if (*first == '+') {
-        ++first; // from_chars takes no plus sign
-    }
-    double converted = 0.0;
-    const auto result = std::from_chars(first, last, converted, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        return NumberFault::OutOfRange;
-    }
-    if (result.ec != std::errc{}) {
-        return NumberFault::NotANumber;
-    }
-    value = converted;
-    return NumberFault::None;
-}
-
 // Keeps what the message about a failed number shows: the text it took and
 // the characters after it up to white space, kFaultTextLimit bytes at most.
 // Nothing after the taken text is consumed.
@@ -203,24 +134,25 @@ NumberRead readNumber(NavInput& input, double& value) {
         return NumberRead::End;
     }
     const std::uint64_t line = input.line;
-    NumberGrammar grammar;
     char* const start = input.next;
-    char* p = start;
-    while (p < input.end && grammar.accept(*p)) {
-        ++p;
-    }
-    if (p < input.end) {
-        // Fast path: the number and the character that ends it are in the buffer.
-        input.next = p;
-        const NumberFault fault = convertNumber(start, p, grammar, value);
-        if (fault == NumberFault::None) {
+    // Fast path: the number and the character that ends it are in the buffer.
+    const ScannedNumber scanned = scanNumber(start, input.end);
+    if (scanned.ended) {
+        input.next = const_cast<char*>(scanned.stop);
+        if (scanned.fault == NumberFault::None) {
+            value = scanned.value;
             return NumberRead::Stored;
         }
-        recordFault(input, fault, line, start, static_cast<std::size_t>(p - start));
+        recordFault(input, scanned.fault, line, start, static_cast<std::size_t>(scanned.stop - start));
         return NumberRead::Failed;
     }
     // Careful path: the number reaches the buffer's edge, so its text is
     // gathered across reads; it has no length limit.
+    NumberGrammar grammar;
+    char* p = start;
+    while (p < input.end && grammar.accept(*p)) {
+        ++p;
+    }
     std::string& text = input.numberText;
     text.assign(start, p);
     input.next = p;
@@ -239,7 +171,7 @@ NumberRead readNumber(NavInput& input, double& value) {
             break;
         }
     }
-    const NumberFault fault = convertNumber(text.data(), text.data() + text.size(), grammar, value);
+    const NumberFault fault = convertNumber(text.data(), text.data() + text.size(), grammar.digit, value);
     if (fault == NumberFault::None) {
         return NumberRead::Stored;
     }

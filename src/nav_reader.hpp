@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nav_sample.hpp"
+#include "number_scan.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,6 @@ struct ByteSource {
     long (*read)(void* context, char* destination, std::size_t size);
     void* context;
 };
-
-enum class NumberFault { None, NotANumber, OutOfRange };
 
 // Why the last readNavSample gave Malformed: the line where the failed number
 // begins and the start of its text (what it took and the characters that

@@ -1,0 +1,98 @@
+// Micro-benchmarks of the hot loop: the reader on in-memory text, the
+// record encoder, and the whole conversion into a sink that drops its bytes.
+
+#include "attitude_record.hpp"
+#include "conversion.hpp"
+#include "nav_reader.hpp"
+#include "nav_text.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string& sampleText() {
+    static const std::string text = [] {
+        NavTextGenerator generator(13.5);
+        std::string t;
+        for (int i = 0; i < 100000; ++i) {
+            generator.appendLine(t);
+        }
+        return t;
+    }();
+    return text;
+}
+
+struct StringSource {
+    const std::string* text;
+    std::size_t position = 0;
+    static long read(void* context, char* destination, std::size_t size) {
+        auto& self = *static_cast<StringSource*>(context);
+        const std::size_t count = std::min(size, self.text->size() - self.position);
+        std::memcpy(destination, self.text->data() + self.position, count);
+        self.position += count;
+        return static_cast<long>(count);
+    }
+};
+
+int dropBytes(void*, const unsigned char*, std::size_t) {
+    return 0;
+}
+
+void readSamples(benchmark::State& state) {
+    const std::string& text = sampleText();
+    for (auto _ : state) {
+        StringSource source{&text};
+        NavInput input({&StringSource::read, &source});
+        NavSample sample;
+        std::size_t count = 0;
+        while (readNavSample(input, sample) == ReadOutcome::Complete) {
+            ++count;
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100000);
+}
+BENCHMARK(readSamples);
+
+void encodeRecords(benchmark::State& state) {
+    std::vector<NavSample> samples;
+    for (int i = 0; i < 1000; ++i) {
+        const double t = 13.5 + i / 180000.0;
+        samples.push_back({t, 52.1 + i * 1e-7, 13.9, 1234.5, -0.25 * i, 1.5, 271.0});
+    }
+    std::vector<unsigned char> out(samples.size() * kAttitudeRecordSize);
+    for (auto _ : state) {
+        unsigned char* p = out.data();
+        for (const NavSample& s : samples) {
+            writeAttitudeRecord(p, 123, s);
+            p += kAttitudeRecordSize;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(samples.size()) * state.iterations());
+}
+BENCHMARK(encodeRecords);
+
+void convertAll(benchmark::State& state) {
+    const std::string& text = sampleText();
+    for (auto _ : state) {
+        StringSource source{&text};
+        NavInput input({&StringSource::read, &source});
+        RecordOutput output({&dropBytes, nullptr});
+        TimeSpan span;
+        benchmark::DoNotOptimize(convert(input, output, 123, span));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100000);
+}
+BENCHMARK(convertAll);
+
+} // namespace
+
+BENCHMARK_MAIN();
