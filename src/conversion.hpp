@@ -15,8 +15,9 @@ struct ByteSink {
     void* context;
 };
 
-// About 1 MiB, a whole number of records.
-inline constexpr std::size_t kDefaultOutputCapacity = 6096 * 172;
+// About 256 KiB, a whole number of records: large writes, and with the input
+// buffer it stays within the processor's second-level cache.
+inline constexpr std::size_t kDefaultOutputCapacity = 1524 * 172;
 
 // The output buffer: records are encoded straight into it and leave it in
 // large writes.
