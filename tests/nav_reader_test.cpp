@@ -1,9 +1,11 @@
 #include "memory_io.hpp"
 #include "nav_reader.hpp"
+#include "reader_events.hpp"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <random>
 #include <cerrno>
 #include <cstdint>
 #include <ostream>
@@ -11,67 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kUntouched = 42.0;
-
-std::vector<double> fields(const NavSample& s) {
-    return {s.time, s.column2, s.column3, s.column4, s.column5, s.column6, s.column7};
-}
-
-// What one readNavSample call gave: its outcome, the sample afterwards, where
-// the input stands, and the fault of a Malformed outcome.
-struct Event {
-    ReadOutcome outcome;
-    std::vector<double> sample;
-    std::uint64_t position;
-    std::uint64_t line;
-    NumberFault fault;
-    std::string faultText;
-    bool faultTextCut;
-
-    bool operator==(const Event& other) const {
-        if (sample.size() != other.sample.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < sample.size(); ++i) {
-            if (std::bit_cast<std::uint64_t>(sample[i]) != std::bit_cast<std::uint64_t>(other.sample[i])) {
-                return false;
-            }
-        }
-        return outcome == other.outcome && position == other.position && line == other.line &&
-               fault == other.fault && faultText == other.faultText && faultTextCut == other.faultTextCut;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Event& e) {
-    out << "{outcome " << static_cast<int>(e.outcome) << ", sample";
-    for (const double v : e.sample) {
-        out << ' ' << v;
-    }
-    return out << ", position " << e.position << ", line " << e.line << ", fault "
-               << static_cast<int>(e.fault) << " \"" << e.faultText << "\"" << (e.faultTextCut ? "..." : "")
-               << "}";
-}
-
-// Reads samples as the run does, with one NavSample throughout, up to and
-// including the first outcome that is not Complete.
-std::vector<Event> readEvents(std::string_view text, std::size_t chunk = 1 << 20,
-                              std::size_t capacity = kDefaultInputCapacity) {
-    MemorySource memory{text, chunk};
-    NavInput input(memory.source(), capacity);
-    NavSample sample{kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
-    std::vector<Event> events;
-    for (;;) {
-        const ReadOutcome outcome = readNavSample(input, sample);
-        const bool malformed = outcome == ReadOutcome::Malformed;
-        events.push_back({outcome, fields(sample), inputPosition(input), input.line,
-                          malformed ? input.fault.kind : NumberFault::None,
-                          malformed ? input.fault.text : std::string(), malformed && input.fault.textCut});
-        if (outcome != ReadOutcome::Complete) {
-            return events;
-        }
-    }
-}
 
 std::string withCrLf(std::string_view text) {
     std::string out;
@@ -305,7 +246,8 @@ std::vector<std::string> trickyInputs() {
 TEST(NavReader, EveryBufferEdgeGivesTheSameSamples) {
     for (const std::string& text : trickyInputs()) {
         SCOPED_TRACE(withCrLf(text).substr(0, 60));
-        const auto expected = readEvents(text);
+        const auto expected = referenceEvents(text);
+        ASSERT_EQ(readEvents(text), expected);
         for (std::size_t chunk = 1; chunk <= 80; ++chunk) {
             for (std::size_t capacity : {kMinimumInputCapacity, kMinimumInputCapacity + 1, std::size_t{100}}) {
                 ASSERT_EQ(readEvents(text, chunk, capacity), expected)
@@ -313,6 +255,41 @@ TEST(NavReader, EveryBufferEdgeGivesTheSameSamples) {
             }
         }
         ASSERT_EQ(readEvents(text, 4096, 4096), expected);
+    }
+}
+
+// Random text made of what navigation files hold, and what they should not:
+// numbers of every form, white space of every kind, CR LF pairs, long rests
+// of lines, stray characters. The reader must agree with the reference.
+TEST(NavReader, AgreesWithTheReferenceOnRandomText) {
+    std::mt19937_64 random(11);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const char* const pieces[] = {"13.504166667", "52.12345679", "-0.1234", "+1.5", "1234.56", "0", "-0",
+                                  "7", "1e3", "2e-", "1.2.3", ".5", "5.", "1e999", "1e-400", "abc", ",",
+                                  "--5", "-", ".", "\x1a", "\xef\xbb\xbf", "123456789012345678901234",
+                                  "0.000000000000000000001", "e5", "x"};
+    const char* const gaps[] = {" ", " ", " ", "  ", "\t", "\n", "\r\n", "\r", "\v\f", "\n\n", "\r\r\n"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t lines = 1 + pick(12);
+        for (std::size_t line = 0; line < lines; ++line) {
+            const std::size_t numbers = pick(10) < 8 ? 7 : pick(10);
+            for (std::size_t n = 0; n < numbers; ++n) {
+                text += pick(5) == 0 ? pieces[pick(std::size(pieces))] : std::to_string(pick(100000)) + "." + std::to_string(pick(1000));
+                text += n + 1 < numbers ? gaps[pick(3) == 0 ? pick(std::size(gaps)) : 0] : "";
+            }
+            if (pick(6) == 0) {
+                text += std::string(500 + pick(30), pick(2) == 0 ? '#' : ' ');
+            }
+            text += pick(3) == 0 ? "\r\n" : "\n";
+        }
+        if (pick(2) == 0) {
+            text.resize(pick(text.size() + 1)); // cut anywhere
+        }
+        const auto expected = referenceEvents(text);
+        ASSERT_EQ(readEvents(text), expected) << '"' << text << '"';
+        ASSERT_EQ(readEvents(text, 1 + pick(100), kMinimumInputCapacity + pick(64)), expected)
+            << '"' << text << '"';
     }
 }
 
