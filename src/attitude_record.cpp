@@ -214,6 +214,17 @@ AttitudeRecordBytes attitudeRecordBytes(const AttitudeRecord& record) {
     return bytes;
 }
 
+AttitudeRecord decodeAttitudeRecord(const unsigned char* bytes) {
+    AttitudeRecord record;
+    record.day = static_cast<std::int32_t>(loadBigEndian32(bytes));
+    record.seconds = static_cast<std::int32_t>(loadBigEndian32(bytes + 4));
+    record.microseconds = static_cast<std::int32_t>(loadBigEndian32(bytes + 8));
+    for (std::size_t slot = 0; slot < record.slots.size(); ++slot) {
+        record.slots[slot] = std::bit_cast<double>(loadBigEndian64(bytes + slotOffset(slot + 1)));
+    }
+    return record;
+}
+
 // The same bytes as storeAttitudeRecord(encodeAttitudeRecord(...)), stored
 // without the record in between: this runs once per sample.
 void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavSample& sample) {

@@ -37,5 +37,8 @@ void storeAttitudeRecord(const AttitudeRecord& record, unsigned char* out);
 
 AttitudeRecordBytes attitudeRecordBytes(const AttitudeRecord& record);
 
+// Reads a record back from its 172 bytes.
+AttitudeRecord decodeAttitudeRecord(const unsigned char* bytes);
+
 // Encodes the sample with the day and stores its bytes at out (172 bytes).
 void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavSample& sample);

@@ -41,3 +41,21 @@ inline void storeBigEndian64(unsigned char* out, std::uint64_t value) {
     }
     std::memcpy(out, &value, sizeof value);
 }
+
+inline std::uint32_t loadBigEndian32(const unsigned char* p) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, p, sizeof value);
+    if constexpr (std::endian::native == std::endian::little) {
+        value = byteSwap32(value);
+    }
+    return value;
+}
+
+inline std::uint64_t loadBigEndian64(const unsigned char* p) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, p, sizeof value);
+    if constexpr (std::endian::native == std::endian::little) {
+        value = byteSwap64(value);
+    }
+    return value;
+}

@@ -68,6 +68,24 @@ TEST(AttitudeRecord, KeepsNegativeZeroAndTheDayAsGiven) {
     EXPECT_EQ(bytes, dump("FF FF FF FB  00 00 0E 10  00 00 00 00", {{1, "80 00 00 00 00 00 00 00"}}));
 }
 
+TEST(AttitudeRecord, DecodesWhatItEncodes) {
+    const NavSample s{-1.2345, -0.0, 1e-310, 99, std::numeric_limits<double>::max(), -7.5, 0.1};
+    const AttitudeRecord record = encodeAttitudeRecord(-5, s);
+    const AttitudeRecord back = decodeAttitudeRecord(attitudeRecordBytes(record).data());
+    EXPECT_EQ(back.day, -5);
+    EXPECT_EQ(back.seconds, -4444);
+    EXPECT_EQ(back.microseconds, -200000);
+    for (std::size_t i = 0; i < record.slots.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back.slots[i]), std::bit_cast<std::uint64_t>(record.slots[i]))
+            << "slot " << i + 1;
+    }
+    // The direct writer stores the same bytes as the record.
+    AttitudeRecordBytes direct{};
+    direct.fill(0xAA);
+    writeAttitudeRecord(direct.data(), -5, s);
+    EXPECT_EQ(direct, attitudeRecordBytes(record));
+}
+
 struct TimeCase {
     double time;
     std::int32_t seconds;
