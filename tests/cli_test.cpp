@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,12 +100,16 @@ protected:
             if (redirect.closeOutput) {
                 ::close(1);
             }
-            std::vector<char*> argv{const_cast<char*>(TRELVO_BINARY)};
+            std::vector<char*> argv;
+            for (const char* word : std::initializer_list<const char*>{TRELVO_EMULATOR}) {
+                argv.push_back(const_cast<char*>(word)); // the emulator and its options, if any
+            }
+            argv.push_back(const_cast<char*>(TRELVO_BINARY));
             for (const auto& arg : args) {
                 argv.push_back(const_cast<char*>(arg.c_str()));
             }
             argv.push_back(nullptr);
-            ::execv(TRELVO_BINARY, argv.data());
+            ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
         if (redirect.piped) {
