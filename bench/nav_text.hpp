@@ -33,10 +33,10 @@ public:
         const int lengthDecimals = 8 + static_cast<int>(index_ % 2);
         const int angleDecimals = 4 + static_cast<int>(index_ % 3);
         char line[256];
-        const int length = std::snprintf(line, sizeof line, "%.9f %.*f %.*f %.2f %+.*f %.*f %.*f%s", time,
-                                         lengthDecimals, latitude_, lengthDecimals, longitude_, altitude_,
-                                         angleDecimals, roll, angleDecimals, pitch, angleDecimals - 1,
-                                         heading_, lineEnd_);
+        const int length =
+            std::snprintf(line, sizeof line, "%.9f %.*f %.*f %.2f %+.*f %.*f %.*f%s", time, lengthDecimals,
+                          latitude_, lengthDecimals, longitude_, altitude_, angleDecimals, roll,
+                          angleDecimals, pitch, angleDecimals - 1, heading_, lineEnd_);
         text.append(line, static_cast<std::size_t>(length));
         ++index_;
     }

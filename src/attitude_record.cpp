@@ -44,7 +44,9 @@ Decomposed decompose(double x) {
 // nearest with ties to even. Computed without branches: the rest is as good
 // as random from one time to the next.
 inline std::uint64_t roundsUp(std::uint64_t kept, std::uint64_t rest, std::uint64_t half) {
-    return static_cast<std::uint64_t>((rest > half) | ((rest == half) & ((kept & 1) != 0)));
+    const auto above = static_cast<std::uint64_t>(rest > half);
+    const auto tie = static_cast<std::uint64_t>(rest == half);
+    return above | (tie & kept & 1);
 }
 
 // x >> shift, rounded to nearest with ties to even, for any shift >= 1.
@@ -82,7 +84,8 @@ double roundToDouble(bool negative, std::uint64_t significand, int exponent) {
         } else if (lowest + 1075 >= 0x7FF) {
             bits = std::uint64_t{0x7FF} << 52; // infinity
         } else {
-            bits = (static_cast<std::uint64_t>(lowest + 1075) << 52) | (kept & ((std::uint64_t{1} << 52) - 1));
+            bits =
+                (static_cast<std::uint64_t>(lowest + 1075) << 52) | (kept & ((std::uint64_t{1} << 52) - 1));
         }
     }
     if (negative) {
@@ -115,8 +118,7 @@ std::int32_t recordSeconds(double t) {
     if (!d.negative) {
         return whole <= 0x7FFF'FFFFu ? static_cast<std::int32_t>(whole) : kOutOfRange;
     }
-    return whole <= 0x8000'0000u ? static_cast<std::int32_t>(-static_cast<std::int64_t>(whole))
-                                 : kOutOfRange;
+    return whole <= 0x8000'0000u ? static_cast<std::int32_t>(-static_cast<std::int64_t>(whole)) : kOutOfRange;
 }
 
 double roundedMicroProduct(double t) {
@@ -137,7 +139,7 @@ double roundedMicroProduct(double t) {
         // First rounding: to a 64-bit significand, ties to even. The
         // exponent is unbounded here, as in the extended type, whose range
         // no product of a finite double leaves.
-        const auto shift = static_cast<int>(std::bit_width(high));// 1 to 11 bits beyond 64
+        const auto shift = static_cast<int>(std::bit_width(high)); // 1 to 11 bits beyond 64
         significand = (high << (64 - shift)) | (low >> shift);
         const std::uint64_t rest = low & ((std::uint64_t{1} << shift) - 1);
         const std::uint64_t half = std::uint64_t{1} << (shift - 1);
@@ -236,6 +238,7 @@ void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavSample& 
     static constexpr unsigned char kZeroSlots[kAttitudeRecordSize - slotOffset(1)] = {};
     std::memcpy(out + slotOffset(1), kZeroSlots, sizeof kZeroSlots);
     for (const CarriedColumn& carried : kCarriedColumns) {
-        storeBigEndian64(out + slotOffset(carried.slot), std::bit_cast<std::uint64_t>(sample.*carried.column));
+        storeBigEndian64(out + slotOffset(carried.slot),
+                         std::bit_cast<std::uint64_t>(sample.*carried.column));
     }
 }

@@ -17,7 +17,7 @@ struct ByteSink {
 
 // About 256 KiB, a whole number of records: large writes, and with the input
 // buffer it stays within the processor's second-level cache.
-inline constexpr std::size_t kDefaultOutputCapacity = 1524 * 172;
+inline constexpr std::size_t kDefaultOutputCapacity = std::size_t{1524} * 172;
 
 // The output buffer: records are encoded straight into it and leave it in
 // large writes.

@@ -18,8 +18,7 @@ void translateLineEnds(NavInput& input, char* readEnd) {
     char* from = input.end;
     char* to = input.end;
     for (;;) {
-        auto* cr = static_cast<char*>(
-            std::memchr(from, '\r', static_cast<std::size_t>(readEnd - from)));
+        auto* cr = static_cast<char*>(std::memchr(from, '\r', static_cast<std::size_t>(readEnd - from)));
         char* const stop = cr != nullptr ? cr : readEnd;
         if (to != from) {
             std::memmove(to, from, static_cast<std::size_t>(stop - from));

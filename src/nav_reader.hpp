@@ -45,11 +45,11 @@ struct NavInput {
     char* rawEnd; // end of the bytes read; a CR at the end of a read waits
                   // in [end, rawEnd) until the next read shows whether LF follows
     bool sourceEnded = false;
-    int readError = 0;     // the system error number of a failed read, else 0
-    bool endMet = false;   // the reader needed a byte and the input had none
-    std::uint64_t line = 1;            // line of next: line feeds read so far + 1
+    int readError = 0;                   // the system error number of a failed read, else 0
+    bool endMet = false;                 // the reader needed a byte and the input had none
+    std::uint64_t line = 1;              // line of next: line feeds read so far + 1
     std::uint64_t bufferStartOffset = 0; // offset of buffer[0] in the translated text
-    std::string numberText;            // a number's text that crosses the buffer's edge
+    std::string numberText;              // a number's text that crosses the buffer's edge
     ReadFault fault;
 };
 

@@ -6,6 +6,7 @@
 // number in one pass over a contiguous buffer.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 
@@ -95,41 +96,21 @@ inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-inline constexpr std::uint64_t kIntegerPowersOfTen[] = {
-    1,           10,           100,           1000,           10000,           100000,          1000000,
-    10000000,    100000000,    1000000000,    10000000000,    100000000000,    1000000000000,   10000000000000,
-    100000000000000, 1000000000000000};
+// 10^0 to 10^15 as integers.
+inline constexpr auto kIntegerPowersOfTen = [] {
+    std::array<std::uint64_t, 16> powers{};
+    std::uint64_t power = 1;
+    for (auto& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
 
-// Takes the run of decimal digits at p into significand, eight at a time
-// where eight bytes are at hand: the digits of a word are found and
-// converted with a few multiplications, without a branch per character.
-// Returns how many digits it took; beyond 19 the significand has overflowed.
+// Takes the run of decimal digits at p into significand and returns how many
+// it took; beyond 19 the significand has overflowed.
 inline std::ptrdiff_t takeDigits(const char*& p, const char* last, std::uint64_t& significand) {
     const char* const start = p;
-    while (last - p >= 8) {
-        // Digits become the values 0 to 9; a byte that is not a digit gets
-        // its high bit set in the mask (computed on 7 bits, so no carry
-        // crosses into the next byte).
-        const std::uint64_t values = loadLittleEndian64(p) ^ 0x3030303030303030u;
-        const std::uint64_t notDigit =
-            (((values & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | values) & 0x8080808080808080u;
-        const int count = std::countr_zero(notDigit) / 8; // 8 when all are digits
-        // The digits move to the top bytes, zeros in front of them: eight
-        // digits, the first in the lowest byte, become their number. The
-        // shift is done in two halves so that no digit at all (a shift by
-        // 64) is defined and gives 0.
-        const int half = 32 - 4 * count;
-        std::uint64_t v = (values << half) << half;
-        v = v * 10 + (v >> 8);
-        v = (((v & 0x000000FF000000FFu) * (100 + (std::uint64_t{1000000} << 32))) +
-             (((v >> 16) & 0x000000FF000000FFu) * (1 + (std::uint64_t{10000} << 32)))) >>
-            32;
-        significand = significand * kIntegerPowersOfTen[count] + v;
-        p += count;
-        if (count < 8) {
-            return p - start;
-        }
-    }
     for (; p < last; ++p) {
         const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
         if (d > 9) {
@@ -149,9 +130,9 @@ inline std::ptrdiff_t takeDigits(const char*& p, const char* last, std::uint64_t
 inline ScannedNumber scanNumberInGeneral(const char* first, const char* last) {
     const char* p = first;
     bool negative = false;
-    if (p < last) { // a sign, taken without a branch: signs vary from line to line
+    if (p < last && (*p == '-' || *p == '+')) {
         negative = *p == '-';
-        p += (negative || *p == '+') ? 1 : 0;
+        ++p;
     }
     // All digits, leading zeros included, go into the significand; with 19 or
     // fewer it cannot overflow, with more the number goes to from_chars.
@@ -290,8 +271,9 @@ inline bool scanShortNumber(const char* first, const char* last, ScannedNumber& 
     }
     // At most 15 digits: below 2^53, and 10^14 is exact.
     const int head = digits < 8 ? digits : 8;
-    const std::uint64_t significand = leadingDigitsValue(word0, head) * kIntegerPowersOfTen[digits - head] +
-                                      leadingDigitsValue(word1, digits - head);
+    const std::uint64_t significand =
+        leadingDigitsValue(word0, head) * kIntegerPowersOfTen[static_cast<std::size_t>(digits - head)] +
+        leadingDigitsValue(word1, digits - head);
     const double magnitude = static_cast<double>(significand) / kExactPowersOfTen[fractionDigits];
     result.stop = body + length;
     result.ended = true;

@@ -109,8 +109,7 @@ int report(const Failure& failure) {
 }
 
 std::string describe(const ReadFault& fault) {
-    std::string text = fault.kind == NumberFault::OutOfRange ? "number out of range: \""
-                                                             : "not a number: \"";
+    std::string text = fault.kind == NumberFault::OutOfRange ? "number out of range: \"" : "not a number: \"";
     text += escaped(fault.text);
     text += fault.textCut ? "...\"" : "\"";
     return text;
@@ -183,8 +182,7 @@ int run(int argc, char** argv) {
     if (output.fd < 0 || ::fstat(output.fd, &outputStat) != 0) {
         return report({outputPath, 0, systemReason(errno)});
     }
-    if (S_ISREG(outputStat.st_mode) && S_ISREG(inputStat.st_mode) &&
-        sameFile(inputStat, outputStat)) {
+    if (S_ISREG(outputStat.st_mode) && S_ISREG(inputStat.st_mode) && sameFile(inputStat, outputStat)) {
         return report({outputPath, 0, "output is the same file as the input"});
     }
     if (S_ISREG(outputStat.st_mode) && ::ftruncate(output.fd, 0) != 0) {

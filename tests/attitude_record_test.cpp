@@ -31,7 +31,7 @@ AttitudeRecordBytes dump(const std::string& integers, const std::map<int, std::s
     std::copy(head.begin(), head.end(), bytes.begin());
     for (const auto& [slot, text] : slots) {
         const auto value = hex(text);
-        std::copy(value.begin(), value.end(), bytes.begin() + 12 + 8 * (slot - 1));
+        std::copy(value.begin(), value.end(), bytes.begin() + 12 + std::ptrdiff_t{8} * (slot - 1));
     }
     return bytes;
 }
@@ -42,29 +42,27 @@ NavSample sample(double time, double c2, double c3, double c4, double c5, double
 
 TEST(AttitudeRecord, EncodesTheRoadOfOneLine) {
     const auto bytes = attitudeRecordBytes(encodeAttitudeRecord(123, sample(10.5, 1, 2, 3, 4, 5, 6)));
-    EXPECT_EQ(bytes, dump("00 00 00 7B  00 00 93 A8  00 00 00 00",
-                          {{1, "3F F0 00 00 00 00 00 00"},
-                           {2, "40 00 00 00 00 00 00 00"},
-                           {5, "40 18 00 00 00 00 00 00"},
-                           {9, "40 10 00 00 00 00 00 00"},
-                           {10, "40 14 00 00 00 00 00 00"}}));
+    EXPECT_EQ(bytes, dump("00 00 00 7B  00 00 93 A8  00 00 00 00", {{1, "3F F0 00 00 00 00 00 00"},
+                                                                    {2, "40 00 00 00 00 00 00 00"},
+                                                                    {5, "40 18 00 00 00 00 00 00"},
+                                                                    {9, "40 10 00 00 00 00 00 00"},
+                                                                    {10, "40 14 00 00 00 00 00 00"}}));
 }
 
 TEST(AttitudeRecord, CarriesColumnsInTheirSlotsAndRoundsTheMicroProductTwice) {
     const auto bytes =
         attitudeRecordBytes(encodeAttitudeRecord(45, sample(12.3456789, 0.25, -1.5, 99, 3.75, 100, -0.125)));
-    EXPECT_EQ(bytes, dump("00 00 00 2D  00 00 AD 9C  00 06 C6 88",
-                          {{1, "3F D0 00 00 00 00 00 00"},
-                           {2, "BF F8 00 00 00 00 00 00"},
-                           {5, "BF C0 00 00 00 00 00 00"},
-                           {9, "40 0E 00 00 00 00 00 00"},
-                           {10, "40 59 00 00 00 00 00 00"}}));
+    EXPECT_EQ(bytes, dump("00 00 00 2D  00 00 AD 9C  00 06 C6 88", {{1, "3F D0 00 00 00 00 00 00"},
+                                                                    {2, "BF F8 00 00 00 00 00 00"},
+                                                                    {5, "BF C0 00 00 00 00 00 00"},
+                                                                    {9, "40 0E 00 00 00 00 00 00"},
+                                                                    {10, "40 59 00 00 00 00 00 00"}}));
 }
 
 TEST(AttitudeRecord, KeepsNegativeZeroAndTheDayAsGiven) {
     const double negativeZero = -0.0;
-    const auto bytes = attitudeRecordBytes(
-        encodeAttitudeRecord(-5, sample(1.0, negativeZero, 0, 0, 0, 0, 0)));
+    const auto bytes =
+        attitudeRecordBytes(encodeAttitudeRecord(-5, sample(1.0, negativeZero, 0, 0, 0, 0, 0)));
     EXPECT_EQ(bytes, dump("FF FF FF FB  00 00 0E 10  00 00 00 00", {{1, "80 00 00 00 00 00 00 00"}}));
 }
 
@@ -96,8 +94,8 @@ TEST(AttitudeRecord, TimeFieldsFollowTheExactAndTwiceRoundedProducts) {
     constexpr std::int32_t kOut = std::numeric_limits<std::int32_t>::min();
     const TimeCase cases[] = {
         {10.5, 37800, 0},
-        {12.3456789, 44444, 444040},  // the exact product would give 444039
-        {10.0025, 36008, 0},          // a double product would give 36009 seconds
+        {12.3456789, 44444, 444040}, // the exact product would give 444039
+        {10.0025, 36008, 0},         // a double product would give 36009 seconds
         {10.01, 36035, 0},
         {0.016666666666666666, 59, 0},
         {4.0000045375, 14400, 16335}, // one rounding to a double would give 16334

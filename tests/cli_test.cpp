@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <initializer_list>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -86,8 +86,8 @@ protected:
         }
         const pid_t child = ::fork();
         if (child == 0) {
-            const int in = redirect.piped ? pipeEnds[0]
-                                          : ::open(redirect.input.value_or("/dev/null").c_str(), O_RDONLY);
+            const int in =
+                redirect.piped ? pipeEnds[0] : ::open(redirect.input.value_or("/dev/null").c_str(), O_RDONLY);
             const int out = ::open(redirect.output.value_or(outFile.string()).c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -133,9 +133,8 @@ protected:
     fs::path dir;
 };
 
-const std::string kUsage =
-    "Convert KAVO egi data to ORVEL binary attitude data format.\n\ntrelvo <inputfile> <outputfile> <day>\n\n";
-
+const std::string kUsage = "Convert KAVO egi data to ORVEL binary attitude data format.\n\ntrelvo "
+                           "<inputfile> <outputfile> <day>\n\n";
 
 TEST_F(Cli, WrongNumberOfArgumentsShowsUsage) {
     spit(path("in.nav"), "10.5 1 2 3 4 5 6\n");
@@ -162,7 +161,8 @@ TEST_F(Cli, ConvertsAndPrintsTheSpan) {
     EXPECT_EQ(r.err, "");
     const std::string bytes = slurp(path("out.bin"));
     ASSERT_EQ(bytes.size(), 172u);
-    EXPECT_EQ(bytes.substr(0, 20), std::string("\x00\x00\x00\x7B\x00\x00\x93\xA8\x00\x00\x00\x00\x3F\xF0\0\0\0\0\0\0", 20));
+    EXPECT_EQ(bytes.substr(0, 20),
+              std::string("\x00\x00\x00\x7B\x00\x00\x93\xA8\x00\x00\x00\x00\x3F\xF0\0\0\0\0\0\0", 20));
 }
 
 TEST_F(Cli, ConvertsTheShippedExample) {
@@ -194,7 +194,7 @@ TEST_F(Cli, ReadsFromAPipeAndWithCrLfLikeAFile) {
     EXPECT_EQ(fromPipe.out, fromFile.out);
     const std::string pipedBytes = slurp(path("d.bin"));
     ASSERT_EQ(pipedBytes.size(), 40000u * 172);
-    EXPECT_EQ(pipedBytes.substr(pipedBytes.size() - 2 * 172), slurp(path("a.bin")));
+    EXPECT_EQ(pipedBytes.substr(pipedBytes.size() - std::size_t{2} * 172), slurp(path("a.bin")));
     EXPECT_EQ(fromFile.out, "1330 0_1345 0\n");
     EXPECT_EQ(fromCrLf.out, fromFile.out);
     EXPECT_EQ(fromStdin.out, fromFile.out);

@@ -40,7 +40,8 @@ struct Converted {
     std::string line;
 };
 
-Converted convertText(std::string_view text, std::int32_t day, std::size_t sinkRoom = static_cast<std::size_t>(-1)) {
+Converted convertText(std::string_view text, std::int32_t day,
+                      std::size_t sinkRoom = static_cast<std::size_t>(-1)) {
     MemorySource memory{text, 7};
     NavInput input(memory.source(), kMinimumInputCapacity);
     MemorySink sink;

@@ -23,8 +23,7 @@ struct MemorySource {
 
     static long read(void* context, char* destination, std::size_t size) {
         auto& self = *static_cast<MemorySource*>(context);
-        const std::size_t count =
-            std::min({size, self.chunk, self.text.size() - self.position});
+        const std::size_t count = std::min({size, self.chunk, self.text.size() - self.position});
         if (count == 0 && self.failAtEnd) {
             return -EIO;
         }

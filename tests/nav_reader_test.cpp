@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <random>
 #include <cerrno>
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,7 +114,8 @@ TEST(NavReader, SamplesFollowNumbersNotLines) {
 }
 
 TEST(NavReader, EndOfInput) {
-    for (const char* text : {"1 2 3 4 5 6 7", "1 2 3 4 5 6 7\n", "1 2 3 4 5 6 7\n\n\n", "1 2 3 4 5 6 7\n \t\r\n "}) {
+    for (const char* text :
+         {"1 2 3 4 5 6 7", "1 2 3 4 5 6 7\n", "1 2 3 4 5 6 7\n\n\n", "1 2 3 4 5 6 7\n \t\r\n "}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(outcomes(readEvents(text)), (Outcomes{kComplete, kEnd}));
     }
@@ -138,14 +139,18 @@ TEST(NavReader, MalformedNamesTheLineAndText) {
     EXPECT_EQ(events[0].line, 1u);
     EXPECT_EQ(events[0].faultText, "time");
 
-    events = readEvents("\xEF\xBB\xBF" "1 2 3 4 5 6 7\n");
+    events = readEvents("\xEF\xBB\xBF"
+                        "1 2 3 4 5 6 7\n");
     ASSERT_EQ(outcomes(events), Outcomes{kMalformed});
-    EXPECT_EQ(events[0].faultText, "\xEF\xBB\xBF" "1");
+    EXPECT_EQ(events[0].faultText, "\xEF\xBB\xBF"
+                                   "1");
 
     // 0x1A is an ordinary byte, not the end of the input.
-    events = readEvents("1 2 3 4 5 6 7\n\x1A" "1 2 3 4 5 6 7\n");
+    events = readEvents("1 2 3 4 5 6 7\n\x1A"
+                        "1 2 3 4 5 6 7\n");
     ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kMalformed}));
-    EXPECT_EQ(events[1].faultText, "\x1A" "1");
+    EXPECT_EQ(events[1].faultText, "\x1A"
+                                   "1");
 
     events = readEvents("1,2,3,4,5,6,7\n");
     ASSERT_EQ(outcomes(events), Outcomes{kMalformed});
@@ -236,7 +241,7 @@ std::vector<std::string> trickyInputs() {
         "1 2 3 4 5 6 7 " + std::string(30, '\r') + "\n2 1 2 3 4 5 6 abc\rdef\r\n3 x",
         withCrLf("13.504166667 52.123456789 13.987654321 1234.56 -0.1234 1.2345 271.234\n"
                  "13.504722222 52.123456790 13.987654322 1234.57 -0.1235 1.2346 271.235\n"),
-        "\xEF\xBB\xBF" "1 2 3 4 5 6 7\n",
+        std::string("\xEF\xBB\xBF") + "1 2 3 4 5 6 7\n",
         "1 2 3 4 5 6 7\n" + std::string(45, 'z') + "\n",
         "1 2 3 4 5 6 7\n1 2 3 -" + std::string(45, '.') + "\n",
     };
@@ -249,7 +254,8 @@ TEST(NavReader, EveryBufferEdgeGivesTheSameSamples) {
         const auto expected = referenceEvents(text);
         ASSERT_EQ(readEvents(text), expected);
         for (std::size_t chunk = 1; chunk <= 80; ++chunk) {
-            for (std::size_t capacity : {kMinimumInputCapacity, kMinimumInputCapacity + 1, std::size_t{100}}) {
+            for (std::size_t capacity :
+                 {kMinimumInputCapacity, kMinimumInputCapacity + 1, std::size_t{100}}) {
                 ASSERT_EQ(readEvents(text, chunk, capacity), expected)
                     << "chunk " << chunk << ", capacity " << capacity;
             }
@@ -264,10 +270,32 @@ TEST(NavReader, EveryBufferEdgeGivesTheSameSamples) {
 TEST(NavReader, AgreesWithTheReferenceOnRandomText) {
     std::mt19937_64 random(11);
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    const char* const pieces[] = {"13.504166667", "52.12345679", "-0.1234", "+1.5", "1234.56", "0", "-0",
-                                  "7", "1e3", "2e-", "1.2.3", ".5", "5.", "1e999", "1e-400", "abc", ",",
-                                  "--5", "-", ".", "\x1a", "\xef\xbb\xbf", "123456789012345678901234",
-                                  "0.000000000000000000001", "e5", "x"};
+    const char* const pieces[] = {"13.504166667",
+                                  "52.12345679",
+                                  "-0.1234",
+                                  "+1.5",
+                                  "1234.56",
+                                  "0",
+                                  "-0",
+                                  "7",
+                                  "1e3",
+                                  "2e-",
+                                  "1.2.3",
+                                  ".5",
+                                  "5.",
+                                  "1e999",
+                                  "1e-400",
+                                  "abc",
+                                  ",",
+                                  "--5",
+                                  "-",
+                                  ".",
+                                  "\x1a",
+                                  "\xef\xbb\xbf",
+                                  "123456789012345678901234",
+                                  "0.000000000000000000001",
+                                  "e5",
+                                  "x"};
     const char* const gaps[] = {" ", " ", " ", "  ", "\t", "\n", "\r\n", "\r", "\v\f", "\n\n", "\r\r\n"};
     for (int round = 0; round < 3000; ++round) {
         std::string text;
@@ -275,7 +303,8 @@ TEST(NavReader, AgreesWithTheReferenceOnRandomText) {
         for (std::size_t line = 0; line < lines; ++line) {
             const std::size_t numbers = pick(10) < 8 ? 7 : pick(10);
             for (std::size_t n = 0; n < numbers; ++n) {
-                text += pick(5) == 0 ? pieces[pick(std::size(pieces))] : std::to_string(pick(100000)) + "." + std::to_string(pick(1000));
+                text += pick(5) == 0 ? pieces[pick(std::size(pieces))]
+                                     : std::to_string(pick(100000)) + "." + std::to_string(pick(1000));
                 text += n + 1 < numbers ? gaps[pick(3) == 0 ? pick(std::size(gaps)) : 0] : "";
             }
             if (pick(6) == 0) {

@@ -58,7 +58,7 @@ inline std::ostream& operator<<(std::ostream& out, const Event& e) {
 // Reads samples as the run does, with one NavSample throughout, up to and
 // including the first outcome that is not Complete.
 inline std::vector<Event> readEvents(std::string_view text, std::size_t chunk = 1 << 20,
-                              std::size_t capacity = kDefaultInputCapacity) {
+                                     std::size_t capacity = kDefaultInputCapacity) {
     MemorySource memory{text, chunk};
     NavInput input(memory.source(), capacity);
     NavSample sample{kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
@@ -85,10 +85,10 @@ inline std::vector<Event> referenceEvents(std::string_view text) {
         const bool malformed = outcome == ReadOutcome::Malformed;
         events.push_back({outcome, fields(sample), reader.position(), reader.line(),
                           malformed ? reader.fault().kind : NumberFault::None,
-                          malformed ? reader.fault().text : std::string(), malformed && reader.fault().textCut});
+                          malformed ? reader.fault().text : std::string(),
+                          malformed && reader.fault().textCut});
         if (outcome != ReadOutcome::Complete) {
             return events;
         }
     }
 }
-

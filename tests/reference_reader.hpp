@@ -90,7 +90,8 @@ private:
         if (peek() < 0) {
             endMet_ = true;
         }
-        const NumberFault fault = convertNumber(taken.data(), taken.data() + taken.size(), grammar.digit, value);
+        const NumberFault fault =
+            convertNumber(taken.data(), taken.data() + taken.size(), grammar.digit, value);
         if (fault == NumberFault::None) {
             return Number::Stored;
         }
@@ -121,8 +122,8 @@ private:
     }
 
     std::string_view text_;
-    std::size_t offset_ = 0;       // in the raw text
-    std::uint64_t position_ = 0;   // in the text as read, CR LF counting once
+    std::size_t offset_ = 0;     // in the raw text
+    std::uint64_t position_ = 0; // in the text as read, CR LF counting once
     std::uint64_t line_ = 1;
     bool endMet_ = false;
     ReadFault fault_;
