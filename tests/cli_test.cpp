@@ -9,10 +9,12 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@ void spit(const fs::path& path, const std::string& bytes) {
 struct Redirect {
     std::optional<std::string> input;  // standard input from this file
     std::optional<std::string> piped;  // standard input from a pipe fed with these bytes
+    bool trickle = false;              // fed in random small pieces with pauses
     std::optional<std::string> output; // standard output to this file
     bool closeOutput = false;          // standard output closed
 };
@@ -51,6 +54,13 @@ Redirect stdinFrom(const std::string& file) {
 Redirect stdinPiped(const std::string& bytes) {
     Redirect r;
     r.piped = bytes;
+    return r;
+}
+
+Redirect stdinTrickled(const std::string& bytes) {
+    Redirect r;
+    r.piped = bytes;
+    r.trickle = true;
     return r;
 }
 
@@ -115,8 +125,14 @@ protected:
         if (redirect.piped) {
             ::close(pipeEnds[0]);
             const std::string& bytes = *redirect.piped;
+            std::mt19937 random(17);
             for (std::size_t done = 0; done < bytes.size();) {
-                const ssize_t written = ::write(pipeEnds[1], bytes.data() + done, bytes.size() - done);
+                std::size_t piece = bytes.size() - done;
+                if (redirect.trickle) {
+                    piece = std::min<std::size_t>(piece, 1 + random() % 3000);
+                    ::usleep(static_cast<useconds_t>(random() % 1500));
+                }
+                const ssize_t written = ::write(pipeEnds[1], bytes.data() + done, piece);
                 if (written <= 0) {
                     break;
                 }
@@ -195,6 +211,15 @@ TEST_F(Cli, ReadsFromAPipeAndWithCrLfLikeAFile) {
     const std::string pipedBytes = slurp(path("d.bin"));
     ASSERT_EQ(pipedBytes.size(), 40000u * 172);
     EXPECT_EQ(pipedBytes.substr(pipedBytes.size() - std::size_t{2} * 172), slurp(path("a.bin")));
+
+    // From a pipe that delivers pieces of random sizes with pauses: the same
+    // bytes as from the file.
+    spit(path("many.nav"), many);
+    const Result fromFileAgain = run({path("many.nav"), path("e.bin"), "9"});
+    const Result trickled = run({"/dev/stdin", path("f.bin"), "9"}, stdinTrickled(many));
+    EXPECT_EQ(trickled.status, 0);
+    EXPECT_EQ(trickled.out, fromFileAgain.out);
+    EXPECT_EQ(slurp(path("f.bin")), slurp(path("e.bin")));
     EXPECT_EQ(fromFile.out, "1330 0_1345 0\n");
     EXPECT_EQ(fromCrLf.out, fromFile.out);
     EXPECT_EQ(fromStdin.out, fromFile.out);
@@ -301,6 +326,62 @@ TEST_F(Cli, AnUnwritableSpanLineFails) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: standard output: bad file descriptor\n");
     EXPECT_EQ(fs::file_size(path("out2.bin")), 172u); // the span line did not land in it
+}
+
+// A run killed mid-way leaves the records of its full output buffers: whole
+// records, of the first samples, in input order. The tool is killed while it
+// waits for input, after its output has reached a known length.
+TEST_F(Cli, AKilledRunLeavesWholeRecordsInOrder) {
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) {
+        text += std::to_string(10 + i / 1000.0) + " " + std::to_string(i) + " 2 3 4 5 6\n";
+    }
+    spit(path("all.nav"), text);
+    ASSERT_EQ(run({path("all.nav"), path("all.bin"), "3"}).status, 0);
+    const std::string complete = slurp(path("all.bin"));
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[1]);
+        ::dup2(pipeEnds[0], 0);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        std::vector<char*> argv;
+        for (const char* word : std::initializer_list<const char*>{TRELVO_EMULATOR}) {
+            argv.push_back(const_cast<char*>(word));
+        }
+        const std::string output = path("killed.bin").string();
+        for (const char* arg : {TRELVO_BINARY, "/dev/stdin", output.c_str(), "3"}) {
+            argv.push_back(const_cast<char*>(arg));
+        }
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[0]);
+    const std::size_t half = text.size() / 2;
+    ASSERT_EQ(::write(pipeEnds[1], text.data(), half), static_cast<ssize_t>(half));
+    // Wait until the output stops growing: the tool has written what it can
+    // and waits for more input.
+    std::uintmax_t size = 0;
+    for (int still = 0; still < 20;) {
+        ::usleep(20000);
+        const std::uintmax_t now = fs::exists(path("killed.bin")) ? fs::file_size(path("killed.bin")) : 0;
+        still = now == size && now > 0 ? still + 1 : 0;
+        size = now;
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeEnds[1]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const std::string killed = slurp(path("killed.bin"));
+    EXPECT_GT(killed.size(), 0u);
+    EXPECT_EQ(killed.size() % 172, 0u);
+    EXPECT_EQ(killed, complete.substr(0, killed.size()));
 }
 
 } // namespace
