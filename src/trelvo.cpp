@@ -2,11 +2,11 @@
 // attitude records and prints the time span it converted.
 
 #include "conversion.hpp"
+#include "messages.hpp"
 #include "time_span.hpp"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -57,38 +57,6 @@ long readFile(void* context, char* destination, std::size_t size) {
 
 int writeFile(void* context, const unsigned char* data, std::size_t size) {
     return writeAll(*static_cast<int*>(context), data, size);
-}
-
-// Bytes from the input or the command line, fit for a one-line message:
-// control bytes, DEL, bytes from 0x80 up, the backslash and the quote are
-// escaped.
-std::string escaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '"') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            out += "\\x";
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-// The system's reason for an error number, in lowercase like every message.
-std::string systemReason(int error) {
-    std::string reason = std::strerror(error);
-    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
-        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-    }
-    return reason;
 }
 
 struct Failure {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,12 @@ protected:
     fs::path path(const std::string& name) const { return dir / name; }
 
     Result run(const std::vector<std::string>& args, const Redirect& redirect = {}) const {
+        return start(TRELVO_BINARY, args, redirect);
+    }
+
+    Result runDump(const std::vector<std::string>& args) const { return start(TRELVO_DUMP_BINARY, args, {}); }
+
+    Result start(const char* program, const std::vector<std::string>& args, const Redirect& redirect) const {
         const fs::path outFile = path(".stdout");
         const fs::path errFile = path(".stderr");
         int pipeEnds[2] = {-1, -1};
@@ -114,7 +121,7 @@ protected:
             for (const char* word : std::initializer_list<const char*>{TRELVO_EMULATOR}) {
                 argv.push_back(const_cast<char*>(word)); // the emulator and its options, if any
             }
-            argv.push_back(const_cast<char*>(TRELVO_BINARY));
+            argv.push_back(const_cast<char*>(program));
             for (const auto& arg : args) {
                 argv.push_back(const_cast<char*>(arg.c_str()));
             }
@@ -382,6 +389,61 @@ TEST_F(Cli, AKilledRunLeavesWholeRecordsInOrder) {
     EXPECT_GT(killed.size(), 0u);
     EXPECT_EQ(killed.size() % 172, 0u);
     EXPECT_EQ(killed, complete.substr(0, killed.size()));
+}
+
+// trelvo-dump shows what trelvo wrote: the CSV gives the input's values back.
+TEST_F(Cli, DumpGivesTheConvertedValuesBack) {
+    spit(path("in.nav"),
+         "10.5 1 2 3 4 5 6\n12.3456789 0.25 -1.5 99 3.75 100 -0.125\n-1.2345 1e-310 -0 0 7 8 9\n");
+    ASSERT_EQ(run({path("in.nav"), path("out.bin"), "45"}).status, 0);
+    const Result r = runDump({"--csv", path("out.bin")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n"
+                     "0,45,37800,0,10:30:00.000000,1,2,6,4,5\n"
+                     "1,45,44444,444040,12:20:44.444040,0.25,-1.5,-0.125,3.75,100\n"
+                     "2,45,-4444,-200000,-01:14:04.200000,1e-310,-0,9,7,8\n");
+    const Result json = runDump({"--json", path("out.bin"), path("out.bin")});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("{\"file\":\"" + path("out.bin").string() + "\",\"record\":2,\"day\":45,"),
+              std::string::npos);
+}
+
+TEST_F(Cli, DumpReportsEveryProblem) {
+    spit(path("in.nav"), "10.5 1 2 3 4 5 6\n11 1 2 3 4 5 6\n");
+    ASSERT_EQ(run({path("in.nav"), path("out.bin"), "1"}).status, 0);
+    std::string bytes = slurp(path("out.bin"));
+    bytes[172 + 12 + 8 * 2] = 0x40;      // record 1, slot 3
+    bytes[172 + 12 + 8 * 19 + 7] = 0x01; // record 1, slot 20
+    spit(path("bad.bin"), bytes + "tail");
+    Result r = runDump({path("bad.bin")});
+    EXPECT_EQ(r.status, 2);
+    const std::string name = path("bad.bin").string();
+    EXPECT_EQ(r.err, "trelvo-dump: " + name + ": record 1: slot 3 is not zero\n" + "trelvo-dump: " + name +
+                         ": record 1: slot 20 is not zero\n" + "trelvo-dump: " + name +
+                         ": ends in a partial record of 4 bytes after 2 whole records\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3); // header and both whole records
+
+    r = runDump({path("missing.bin"), path("out.bin")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo-dump: " + path("missing.bin").string() + ": no such file or directory\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
+}
+
+TEST_F(Cli, DumpCommandLine) {
+    Result r = runDump({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "trelvo-dump: missing file operand\nTry 'trelvo-dump --help' for more information.\n");
+    r = runDump({"--tsv", "x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "trelvo-dump: unrecognized option '--tsv'\nTry 'trelvo-dump --help' for more information.\n");
+    r = runDump({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: trelvo-dump [OPTION]... FILE...\n", 0), 0u);
+    r = runDump({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "trelvo-dump " TRELVO_VERSION "\n");
 }
 
 } // namespace
