@@ -87,11 +87,19 @@ constexpr std::size_t kValueWidth = 14;
 } // namespace
 
 std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds) {
+    std::string text;
+    appendTimeOfDay(text, seconds, microseconds);
+    return text;
+}
+
+void appendTimeOfDay(std::string& text, std::int32_t seconds, std::int32_t microseconds) {
     const std::int64_t total = std::int64_t{seconds} * 1000000 + microseconds;
     const std::uint64_t magnitude =
         total < 0 ? 0 - static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(total);
     const std::uint64_t wholeSeconds = magnitude / 1000000;
-    std::string text = total < 0 ? "-" : "";
+    if (total < 0) {
+        text += '-';
+    }
     const auto appendTwo = [&text](std::uint64_t value) {
         if (value < 10) {
             text += '0';
@@ -109,18 +117,21 @@ std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds) {
         std::to_chars(fraction.data(), fraction.data() + fraction.size(), magnitude % 1000000).ptr;
     text.append(6 - static_cast<std::size_t>(end - fraction.data()), '0');
     text.append(fraction.data(), end);
-    return text;
 }
 
 std::vector<int> nonZeroReservedSlots(const AttitudeRecord& record) {
-    std::vector<int> slots;
-    for (int slot = 1; slot <= static_cast<int>(record.slots.size()); ++slot) {
-        bool carried = false;
-        for (const int c : kCarriedSlots) {
-            carried = carried || c == slot;
+    // Bit n - 1 for each carried slot n.
+    constexpr std::uint32_t kCarriedMask = [] {
+        std::uint32_t mask = 0;
+        for (const int slot : kCarriedSlots) {
+            mask |= std::uint32_t{1} << (slot - 1);
         }
-        if (!carried && std::bit_cast<std::uint64_t>(record.slots[static_cast<std::size_t>(slot - 1)]) != 0) {
-            slots.push_back(slot);
+        return mask;
+    }();
+    std::vector<int> slots;
+    for (std::size_t i = 0; i < record.slots.size(); ++i) {
+        if ((kCarriedMask >> i & 1) == 0 && std::bit_cast<std::uint64_t>(record.slots[i]) != 0) {
+            slots.push_back(static_cast<int>(i) + 1);
         }
     }
     return slots;
@@ -156,7 +167,6 @@ void appendDumpHeader(std::string& out, DumpFormat format, bool withFile) {
 
 void appendDumpLine(std::string& out, DumpFormat format, std::string_view file, std::uint64_t index,
                     const AttitudeRecord& record) {
-    const std::string time = dumpTimeOfDay(record.seconds, record.microseconds);
     if (format == DumpFormat::Json) {
         out += '{';
         if (!file.empty()) {
@@ -172,7 +182,9 @@ void appendDumpLine(std::string& out, DumpFormat format, std::string_view file, 
         appendNumber(out, record.seconds);
         out += ",\"microseconds\":";
         appendNumber(out, record.microseconds);
-        out += ",\"time\":\"" + time + '"';
+        out += ",\"time\":\"";
+        appendTimeOfDay(out, record.seconds, record.microseconds);
+        out += '"';
         for (std::size_t i = 0; i < kCarriedSlots.size(); ++i) {
             out += ",\"";
             out += kCarriedNames[i];
@@ -195,7 +207,7 @@ void appendDumpLine(std::string& out, DumpFormat format, std::string_view file, 
         out += ',';
         appendNumber(out, record.microseconds);
         out += ',';
-        out += time;
+        appendTimeOfDay(out, record.seconds, record.microseconds);
         for (const int slot : kCarriedSlots) {
             out += ',';
             appendDouble(out, record.slots[static_cast<std::size_t>(slot - 1)], false);
@@ -221,7 +233,9 @@ void appendDumpLine(std::string& out, DumpFormat format, std::string_view file, 
     out += ' ';
     column(record.microseconds, kIntegerWidth + 4);
     out += ' ';
-    appendPadded(out, time, kTimeWidth);
+    field.clear();
+    appendTimeOfDay(field, record.seconds, record.microseconds);
+    appendPadded(out, field, kTimeWidth);
     for (const int slot : kCarriedSlots) {
         out += ' ';
         field.clear();

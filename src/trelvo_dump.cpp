@@ -5,6 +5,7 @@
 #include "messages.hpp"
 #include "record_dump.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -150,6 +151,7 @@ int run(int argc, char** argv) {
     }
 
     Output output;
+    output.buffer.reserve((std::size_t{1} << 20) + (std::size_t{1} << 16));
     const bool withFile = files.size() > 1;
     appendDumpHeader(output.buffer, format, withFile);
     bool sound = true;
