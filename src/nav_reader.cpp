@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
 NavInput::NavInput(ByteSource byteSource, std::size_t bufferCapacity)
     : source(byteSource), capacity(std::max(bufferCapacity, kMinimumInputCapacity)),
@@ -184,6 +183,11 @@ NumberRead readNumber(NavInput& input, double& value) {
 // Throws away the rest of the seventh number's line: up to and including its
 // line feed, but 512 characters at most; what lies beyond stays in the input.
 void discardRestOfLine(NavInput& input) {
+    if (input.next < input.end && *input.next == '\n') {
+        ++input.next; // the usual case: the line ends with its seventh number
+        ++input.line;
+        return;
+    }
     std::size_t budget = 512;
     while (!input.endMet) {
         const auto available = static_cast<std::size_t>(input.end - input.next);
