@@ -16,7 +16,7 @@ enum class DumpFormat { Table, Csv, Json };
 // [-]hh:mm:ss.ffffff, from their sum; hours beyond 23 and negative times are
 // shown as they are.
 std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds);
-void appendTimeOfDay(std::string& out, std::int32_t seconds, std::int32_t microseconds);
+void appendTimeOfDay(std::string& text, std::int32_t seconds, std::int32_t microseconds);
 
 // The slots (1 to 20) that the format leaves zero but that are not zero
 // (bit for bit: a negative zero is not zero either).
