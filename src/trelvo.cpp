@@ -3,6 +3,7 @@
 
 #include "conversion.hpp"
 #include "messages.hpp"
+#include "posix_io.hpp"
 #include "time_span.hpp"
 
 #include <cerrno>
@@ -25,34 +26,8 @@ constexpr std::string_view kUsage = "Convert KAVO egi data to ORVEL binary attit
                                     "trelvo <inputfile> <outputfile> <day>\n"
                                     "\n";
 
-// Writes all bytes to fd. Returns 0, or the system error number.
-int writeAll(int fd, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
 long readFile(void* context, char* destination, std::size_t size) {
-    const int fd = *static_cast<int*>(context);
-    for (;;) {
-        const ssize_t got = ::read(fd, destination, size);
-        if (got >= 0) {
-            return static_cast<long>(got);
-        }
-        if (errno != EINTR) {
-            return -static_cast<long>(errno);
-        }
-    }
+    return readSome(*static_cast<int*>(context), destination, size);
 }
 
 int writeFile(void* context, const unsigned char* data, std::size_t size) {

@@ -3,6 +3,7 @@
 
 #include "attitude_record.hpp"
 #include "messages.hpp"
+#include "posix_io.hpp"
 #include "record_dump.hpp"
 
 #include <algorithm>
@@ -38,17 +39,7 @@ constexpr std::string_view kHelp =
     "non-zero value in a slot that the format leaves zero.\n";
 
 int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
+    return ::writeAll(fd, bytes.data(), bytes.size());
 }
 
 void report(std::string_view file, const std::string& problem) {
@@ -83,12 +74,9 @@ bool dumpFile(int fd, std::string_view name, DumpFormat format, bool withFile, O
     bool sound = true;
     const std::string_view fileColumn = withFile ? name : std::string_view();
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.get() + held, kChunk - held);
+        const long got = readSome(fd, buffer.get() + held, kChunk - held);
         if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            report(name, systemReason(errno));
+            report(name, systemReason(static_cast<int>(-got)));
             return false;
         }
         if (got == 0) {
