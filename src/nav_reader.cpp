@@ -217,6 +217,18 @@ ReadOutcome readNavSample(NavInput& input, NavSample& sample) {
     double* const fields[] = {&sample.time,    &sample.column2, &sample.column3, &sample.column4,
                               &sample.column5, &sample.column6, &sample.column7};
     for (double* field : fields) {
+        // The usual case first: at most one space or tab, then a number of
+        // the short form, well inside the buffer.
+        const char* p = input.next;
+        if (input.end - p > kShortNumberWindow + 1) {
+            p += (*p == ' ' || *p == '\t') ? 1 : 0;
+            ScannedNumber number;
+            if (!isWhite(*p) && scanShortNumber(p, input.end, number)) {
+                *field = number.value;
+                input.next = const_cast<char*>(number.stop);
+                continue;
+            }
+        }
         switch (readNumber(input, *field)) {
         case NumberRead::Stored:
             break;
