@@ -1,16 +1,17 @@
 #pragma once
 
 // How the reader takes and converts one number. Two ways that must agree to
-// the bit: the grammar, one character at a time, used where a number crosses
-// the input buffer's edge; and the fused scanner, which takes and converts a
-// number in one pass over a contiguous buffer.
+// the bit: the grammar, one character at a time, then from_chars, used where
+// a number crosses the input buffer's edge; and the fused scanner, which
+// takes and converts a number in one pass over a contiguous buffer (a short
+// form two words at a time, anything else in general).
+
+#include "byte_order.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
-
-#include "byte_order.hpp"
 #include <cstddef>
 #include <cstdint>
 #include <system_error>
