@@ -4,7 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -12,111 +12,139 @@ namespace {
 constexpr std::array<int, 5> kCarriedSlots = {1, 2, 5, 9, 10};
 constexpr std::array<std::string_view, 5> kCarriedNames = {"slot1", "slot2", "slot5", "slot9", "slot10"};
 
-template <typename T> void appendNumber(std::string& out, T value) {
-    std::array<char, 32> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-    out.append(text.data(), result.ptr);
-}
-
-// The shortest text that reads back to the same double; NaN and the
-// infinities, which JSON has no numbers for, as words.
-void appendDouble(std::string& out, double value, bool quoteWords) {
-    if (std::isfinite(value)) {
-        appendNumber(out, value);
-        return;
-    }
-    const std::string_view word = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
-    if (quoteWords) {
-        out += '"';
-    }
-    out += word;
-    if (quoteWords) {
-        out += '"';
-    }
-}
-
-void appendPadded(std::string& out, std::string_view text, std::size_t width) {
-    if (text.size() < width) {
-        out.append(width - text.size(), ' ');
-    }
-    out += text;
-}
-
-// A JSON string: quotes, backslashes and control bytes escaped.
-void appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += kHex[static_cast<unsigned char>(c) >> 4];
-            out += kHex[static_cast<unsigned char>(c) & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-void appendCsvField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
-    }
-    out += '"';
-}
-
 // Column widths of the table, for the values of a day's records; a wider
 // value widens its field, it is never cut.
 constexpr std::size_t kIndexWidth = 8;
 constexpr std::size_t kIntegerWidth = 8;
+constexpr std::size_t kMicrosecondsWidth = 12;
 constexpr std::size_t kTimeWidth = 15;
 constexpr std::size_t kValueWidth = 14;
 
-} // namespace
+// Longest texts: an integer of 64 bits, a double in shortest form, a time.
+constexpr std::size_t kNumberLimit = 24;
 
-std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds) {
-    std::string text;
-    appendTimeOfDay(text, seconds, microseconds);
-    return text;
-}
+// Text written straight into a buffer that has room for it.
+struct TextWriter {
+    char* p;
 
-void appendTimeOfDay(std::string& text, std::int32_t seconds, std::int32_t microseconds) {
+    void put(char c) { *p++ = c; }
+    void put(std::string_view text) {
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+    }
+    template <typename T> void number(T value) { p = std::to_chars(p, p + kNumberLimit, value).ptr; }
+    // The shortest text that reads back to the same double; NaN and the
+    // infinities, which JSON has no numbers for, as words.
+    void real(double value, bool quoteWords) {
+        if (std::isfinite(value)) {
+            number(value);
+            return;
+        }
+        const std::string_view word = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+        if (quoteWords) {
+            put('"');
+        }
+        put(word);
+        if (quoteWords) {
+            put('"');
+        }
+    }
+    void spaces(std::size_t count) {
+        std::memset(p, ' ', count);
+        p += count;
+    }
+    // text right-aligned in a field of width.
+    void padded(std::string_view text, std::size_t width) {
+        if (text.size() < width) {
+            spaces(width - text.size());
+        }
+        put(text);
+    }
+    template <typename T> void paddedNumber(T value, std::size_t width) {
+        std::array<char, kNumberLimit> text{};
+        const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+        padded({text.data(), static_cast<std::size_t>(end - text.data())}, width);
+    }
+    void paddedReal(double value, std::size_t width) {
+        std::array<char, kNumberLimit> text{};
+        TextWriter field{text.data()};
+        field.real(value, false);
+        padded({text.data(), static_cast<std::size_t>(field.p - text.data())}, width);
+    }
+    void timeOfDay(std::int32_t seconds, std::int32_t microseconds);
+    void jsonString(std::string_view text);
+    void csvField(std::string_view text);
+};
+
+void TextWriter::timeOfDay(std::int32_t seconds, std::int32_t microseconds) {
     const std::int64_t total = std::int64_t{seconds} * 1000000 + microseconds;
     const std::uint64_t magnitude =
         total < 0 ? 0 - static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(total);
     const std::uint64_t wholeSeconds = magnitude / 1000000;
     if (total < 0) {
-        text += '-';
+        put('-');
     }
-    const auto appendTwo = [&text](std::uint64_t value) {
+    const auto two = [this](std::uint64_t value) {
         if (value < 10) {
-            text += '0';
+            put('0');
         }
-        appendNumber(text, value);
+        number(value);
     };
-    appendTwo(wholeSeconds / 3600);
-    text += ':';
-    appendTwo(wholeSeconds / 60 % 60);
-    text += ':';
-    appendTwo(wholeSeconds % 60);
-    text += '.';
-    std::array<char, 8> fraction{};
-    const auto end =
-        std::to_chars(fraction.data(), fraction.data() + fraction.size(), magnitude % 1000000).ptr;
-    text.append(6 - static_cast<std::size_t>(end - fraction.data()), '0');
-    text.append(fraction.data(), end);
+    two(wholeSeconds / 3600);
+    put(':');
+    two(wholeSeconds / 60 % 60);
+    put(':');
+    two(wholeSeconds % 60);
+    put('.');
+    const std::uint64_t fraction = magnitude % 1000000;
+    for (std::uint64_t unit = 100000; unit > 0; unit /= 10) {
+        put(static_cast<char>('0' + fraction / unit % 10));
+    }
+}
+
+// A JSON string: quotes, backslashes and control bytes escaped.
+void TextWriter::jsonString(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    put('"');
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            put('\\');
+            put(c);
+        } else if (byte < 0x20) {
+            put("\\u00");
+            put(kHex[byte >> 4]);
+            put(kHex[byte & 0xF]);
+        } else {
+            put(c);
+        }
+    }
+    put('"');
+}
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+void TextWriter::csvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        put(text);
+        return;
+    }
+    put('"');
+    for (const char c : text) {
+        if (c == '"') {
+            put('"');
+        }
+        put(c);
+    }
+    put('"');
+}
+
+} // namespace
+
+std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds) {
+    std::array<char, 2 * kNumberLimit> text{};
+    TextWriter writer{text.data()};
+    writer.timeOfDay(seconds, microseconds);
+    return {text.data(), writer.p};
 }
 
 std::vector<int> nonZeroReservedSlots(const AttitudeRecord& record) {
@@ -137,110 +165,127 @@ std::vector<int> nonZeroReservedSlots(const AttitudeRecord& record) {
     return slots;
 }
 
-void appendDumpHeader(std::string& out, DumpFormat format, bool withFile) {
+std::size_t dumpLineCapacity(std::string_view file) {
+    // Ten fields and their separators and names, and the file name with
+    // every byte escaped at worst.
+    return 16 * (kNumberLimit + 16) + 6 * file.size();
+}
+
+char* writeDumpHeader(char* out, DumpFormat format, bool withFile) {
+    TextWriter w{out};
     if (format == DumpFormat::Json) {
-        return; // every JSON line names its fields
+        return w.p; // every JSON line names its fields
     }
     if (format == DumpFormat::Csv) {
-        out +=
-            withFile ? "file,record,day,seconds,microseconds,time" : "record,day,seconds,microseconds,time";
+        w.put(withFile ? "file,record,day,seconds,microseconds,time"
+                       : "record,day,seconds,microseconds,time");
         for (const std::string_view name : kCarriedNames) {
-            out += ',';
-            out += name;
+            w.put(',');
+            w.put(name);
         }
-        out += '\n';
-        return;
+        w.put('\n');
+        return w.p;
     }
     if (withFile) {
-        out += "file ";
+        w.put("file ");
     }
-    appendPadded(out, "record", kIndexWidth);
-    appendPadded(out, "day", kIntegerWidth + 1);
-    appendPadded(out, "seconds", kIntegerWidth + 1);
-    appendPadded(out, "microseconds", kIntegerWidth + 5);
-    appendPadded(out, "time", kTimeWidth + 1);
+    w.padded("record", kIndexWidth);
+    w.padded("day", kIntegerWidth + 1);
+    w.padded("seconds", kIntegerWidth + 1);
+    w.padded("microseconds", kMicrosecondsWidth + 1);
+    w.padded("time", kTimeWidth + 1);
     for (const std::string_view name : kCarriedNames) {
-        appendPadded(out, name, kValueWidth + 1);
+        w.padded(name, kValueWidth + 1);
     }
-    out += '\n';
+    w.put('\n');
+    return w.p;
+}
+
+char* writeDumpLine(char* out, DumpFormat format, std::string_view file, std::uint64_t index,
+                    const AttitudeRecord& record) {
+    TextWriter w{out};
+    if (format == DumpFormat::Json) {
+        w.put('{');
+        if (!file.empty()) {
+            w.put("\"file\":");
+            w.jsonString(file);
+            w.put(',');
+        }
+        w.put("\"record\":");
+        w.number(index);
+        w.put(",\"day\":");
+        w.number(record.day);
+        w.put(",\"seconds\":");
+        w.number(record.seconds);
+        w.put(",\"microseconds\":");
+        w.number(record.microseconds);
+        w.put(",\"time\":\"");
+        w.timeOfDay(record.seconds, record.microseconds);
+        w.put('"');
+        for (std::size_t i = 0; i < kCarriedSlots.size(); ++i) {
+            w.put(",\"");
+            w.put(kCarriedNames[i]);
+            w.put("\":");
+            w.real(record.slots[static_cast<std::size_t>(kCarriedSlots[i] - 1)], true);
+        }
+        w.put("}\n");
+        return w.p;
+    }
+    if (format == DumpFormat::Csv) {
+        if (!file.empty()) {
+            w.csvField(file);
+            w.put(',');
+        }
+        w.number(index);
+        w.put(',');
+        w.number(record.day);
+        w.put(',');
+        w.number(record.seconds);
+        w.put(',');
+        w.number(record.microseconds);
+        w.put(',');
+        w.timeOfDay(record.seconds, record.microseconds);
+        for (const int slot : kCarriedSlots) {
+            w.put(',');
+            w.real(record.slots[static_cast<std::size_t>(slot - 1)], false);
+        }
+        w.put('\n');
+        return w.p;
+    }
+    if (!file.empty()) {
+        w.put(file);
+        w.put(' ');
+    }
+    w.paddedNumber(index, kIndexWidth);
+    w.put(' ');
+    w.paddedNumber(record.day, kIntegerWidth);
+    w.put(' ');
+    w.paddedNumber(record.seconds, kIntegerWidth);
+    w.put(' ');
+    w.paddedNumber(record.microseconds, kMicrosecondsWidth);
+    w.put(' ');
+    std::array<char, 2 * kNumberLimit> time{};
+    TextWriter timeWriter{time.data()};
+    timeWriter.timeOfDay(record.seconds, record.microseconds);
+    w.padded({time.data(), static_cast<std::size_t>(timeWriter.p - time.data())}, kTimeWidth);
+    for (const int slot : kCarriedSlots) {
+        w.put(' ');
+        w.paddedReal(record.slots[static_cast<std::size_t>(slot - 1)], kValueWidth);
+    }
+    w.put('\n');
+    return w.p;
+}
+
+void appendDumpHeader(std::string& out, DumpFormat format, bool withFile) {
+    std::string line(dumpLineCapacity({}), '\0');
+    line.resize(static_cast<std::size_t>(writeDumpHeader(line.data(), format, withFile) - line.data()));
+    out += line;
 }
 
 void appendDumpLine(std::string& out, DumpFormat format, std::string_view file, std::uint64_t index,
                     const AttitudeRecord& record) {
-    if (format == DumpFormat::Json) {
-        out += '{';
-        if (!file.empty()) {
-            out += "\"file\":";
-            appendJsonString(out, file);
-            out += ',';
-        }
-        out += "\"record\":";
-        appendNumber(out, index);
-        out += ",\"day\":";
-        appendNumber(out, record.day);
-        out += ",\"seconds\":";
-        appendNumber(out, record.seconds);
-        out += ",\"microseconds\":";
-        appendNumber(out, record.microseconds);
-        out += ",\"time\":\"";
-        appendTimeOfDay(out, record.seconds, record.microseconds);
-        out += '"';
-        for (std::size_t i = 0; i < kCarriedSlots.size(); ++i) {
-            out += ",\"";
-            out += kCarriedNames[i];
-            out += "\":";
-            appendDouble(out, record.slots[static_cast<std::size_t>(kCarriedSlots[i] - 1)], true);
-        }
-        out += "}\n";
-        return;
-    }
-    if (format == DumpFormat::Csv) {
-        if (!file.empty()) {
-            appendCsvField(out, file);
-            out += ',';
-        }
-        appendNumber(out, index);
-        out += ',';
-        appendNumber(out, record.day);
-        out += ',';
-        appendNumber(out, record.seconds);
-        out += ',';
-        appendNumber(out, record.microseconds);
-        out += ',';
-        appendTimeOfDay(out, record.seconds, record.microseconds);
-        for (const int slot : kCarriedSlots) {
-            out += ',';
-            appendDouble(out, record.slots[static_cast<std::size_t>(slot - 1)], false);
-        }
-        out += '\n';
-        return;
-    }
-    if (!file.empty()) {
-        out += file;
-        out += ' ';
-    }
-    std::string field;
-    const auto column = [&](auto value, std::size_t width) {
-        field.clear();
-        appendNumber(field, value);
-        appendPadded(out, field, width);
-    };
-    column(index, kIndexWidth);
-    out += ' ';
-    column(record.day, kIntegerWidth);
-    out += ' ';
-    column(record.seconds, kIntegerWidth);
-    out += ' ';
-    column(record.microseconds, kIntegerWidth + 4);
-    out += ' ';
-    field.clear();
-    appendTimeOfDay(field, record.seconds, record.microseconds);
-    appendPadded(out, field, kTimeWidth);
-    for (const int slot : kCarriedSlots) {
-        out += ' ';
-        field.clear();
-        appendDouble(field, record.slots[static_cast<std::size_t>(slot - 1)], false);
-        appendPadded(out, field, kValueWidth);
-    }
-    out += '\n';
+    std::string line(dumpLineCapacity(file), '\0');
+    line.resize(
+        static_cast<std::size_t>(writeDumpLine(line.data(), format, file, index, record) - line.data()));
+    out += line;
 }

@@ -47,22 +47,32 @@ void report(std::string_view file, const std::string& problem) {
     (void)writeAll(STDERR_FILENO, message);
 }
 
-// Standard output through a large buffer; the first failed write is kept.
+// Standard output through a large buffer that lines are written straight
+// into; the first failed write is kept.
 struct Output {
-    std::string buffer;
-    int error = 0;
+    explicit Output(std::size_t lineCapacity)
+        : capacity(std::max(std::size_t{1} << 20, 4 * lineCapacity)),
+          buffer(std::make_unique<char[]>(capacity)), end(buffer.get()) {}
 
-    void flush() {
-        if (error == 0) {
-            error = writeAll(STDOUT_FILENO, buffer);
-        }
-        buffer.clear();
-    }
-    void flushWhenFull() {
-        if (buffer.size() >= (std::size_t{1} << 20)) {
+    // Where a line of at most need bytes goes; what is held is written out
+    // first when the room is short.
+    char* room(std::size_t need) {
+        if (capacity - static_cast<std::size_t>(end - buffer.get()) < need) {
             flush();
         }
+        return end;
     }
+    void flush() {
+        if (error == 0) {
+            error = ::writeAll(STDOUT_FILENO, buffer.get(), static_cast<std::size_t>(end - buffer.get()));
+        }
+        end = buffer.get();
+    }
+
+    std::size_t capacity;
+    std::unique_ptr<char[]> buffer;
+    char* end;
+    int error = 0;
 };
 
 // Shows the records of one open file. Returns false where anything was wrong.
@@ -73,6 +83,7 @@ bool dumpFile(int fd, std::string_view name, DumpFormat format, bool withFile, O
     std::uint64_t index = 0;
     bool sound = true;
     const std::string_view fileColumn = withFile ? name : std::string_view();
+    const std::size_t lineCapacity = dumpLineCapacity(fileColumn);
     for (;;) {
         const long got = readSome(fd, buffer.get() + held, kChunk - held);
         if (got < 0) {
@@ -91,9 +102,8 @@ bool dumpFile(int fd, std::string_view name, DumpFormat format, bool withFile, O
                        "record " + std::to_string(index) + ": slot " + std::to_string(slot) + " is not zero");
                 sound = false;
             }
-            appendDumpLine(output.buffer, format, fileColumn, index, record);
+            output.end = writeDumpLine(output.room(lineCapacity), format, fileColumn, index, record);
         }
-        output.flushWhenFull();
         held -= whole;
         std::copy(buffer.get() + whole, buffer.get() + whole + held, buffer.get());
     }
@@ -138,10 +148,13 @@ int run(int argc, char** argv) {
         return usageError("missing file operand");
     }
 
-    Output output;
-    output.buffer.reserve((std::size_t{1} << 20) + (std::size_t{1} << 16));
     const bool withFile = files.size() > 1;
-    appendDumpHeader(output.buffer, format, withFile);
+    std::size_t longestLine = dumpLineCapacity({});
+    for (const std::string_view name : files) {
+        longestLine = std::max(longestLine, dumpLineCapacity(withFile ? name : std::string_view()));
+    }
+    Output output(longestLine);
+    output.end = writeDumpHeader(output.room(longestLine), format, withFile);
     bool sound = true;
     for (const std::string_view name : files) {
         const bool standardInput = name == "-";
