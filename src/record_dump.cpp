@@ -1,9 +1,11 @@
 #include "record_dump.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -23,6 +25,127 @@ constexpr std::size_t kValueWidth = 14;
 // Longest texts: an integer of 64 bits, a double in shortest form, a time.
 constexpr std::size_t kNumberLimit = 24;
 
+// Doubles that are exact powers of ten, 10^0 to 10^22.
+constexpr auto kPowersOfTen = [] {
+    std::array<double, 23> powers{};
+    double power = 1.0;
+    for (auto& p : powers) {
+        p = power;
+        power *= 10.0;
+    }
+    return powers;
+}();
+
+// The shortest text that reads back to value, as std::to_chars writes it,
+// found quickly for the values that records usually hold: magnitudes from
+// 1e-5 below 1e15 whose shortest form has at most 15 significant digits.
+// Returns nullptr for every other value, which then goes to std::to_chars.
+//
+// For n significant digits with n at most 15, decimals of n digits lie
+// further apart than the doubles that read as value, so at most one of them
+// reads back to value: the nearest, m / 10^k. It reads back exactly when
+// m / 10^k (or m * 10^-k), both exact operands, rounds to value, the same
+// test that reading it makes. The first n that passes gives the shortest
+// digits; like std::to_chars, plain notation is used unless the exponent
+// form is shorter.
+char* writeShortestCommon(char* out, double value) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-5 && magnitude < 1e15)) {
+        return nullptr;
+    }
+    // The decimal exponent: 10^exponent <= magnitude < 10^(exponent + 1), near
+    // enough (a power below 1 is not exact); it only places the search.
+    int exponent = -5;
+    const auto powerOfTen = [](int k) {
+        const auto index = static_cast<unsigned>(k < 0 ? -k : k);
+        return k >= 0 ? kPowersOfTen[index] : 1.0 / kPowersOfTen[index];
+    };
+    while (exponent < 14 && magnitude >= powerOfTen(exponent + 1)) {
+        ++exponent;
+    }
+    // The nearest decimal of n significant digits, digits / 10^scale, and
+    // whether it reads back as magnitude. Once n digits read back, so do
+    // more (the same decimal with zeros appended): search n by halves.
+    std::uint64_t digits = 0;
+    int scale = 0;
+    const auto readsBack = [&](int n, std::uint64_t& nearest, int& nearestScale) {
+        nearestScale = n - 1 - exponent;
+        const double scaled = nearestScale >= 0
+                                  ? magnitude * kPowersOfTen[static_cast<std::size_t>(nearestScale)]
+                                  : magnitude / kPowersOfTen[static_cast<std::size_t>(-nearestScale)];
+        if (!(scaled >= 0.5 && scaled < 1e15)) {
+            return false;
+        }
+        // Below 2^50, adding one half is exact, so this rounds to nearest
+        // (a tie upward: a tie never reads back).
+        nearest = static_cast<std::uint64_t>(scaled + 0.5); // NOLINT(bugprone-incorrect-roundings)
+        const auto asDouble = static_cast<double>(nearest);
+        const double back = nearestScale >= 0
+                                ? asDouble / kPowersOfTen[static_cast<std::size_t>(nearestScale)]
+                                : asDouble * kPowersOfTen[static_cast<std::size_t>(-nearestScale)];
+        return back == magnitude;
+    };
+    if (!readsBack(15, digits, scale)) {
+        return nullptr;
+    }
+    int low = 1;   // fewest digits that may read back
+    int high = 15; // digits known to read back
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        std::uint64_t nearest = 0;
+        int nearestScale = 0;
+        if (readsBack(middle, nearest, nearestScale)) {
+            high = middle;
+            digits = nearest;
+            scale = nearestScale;
+        } else {
+            low = middle + 1;
+        }
+    }
+    // With 15 digits the nearest decimal may carry zeros at its end that
+    // fewer digits did not need; the search has dropped them.
+    std::array<char, 24> text{};
+    const char* const textStart = text.data();
+    const char* const textEnd = std::to_chars(text.data(), text.data() + text.size(), digits).ptr;
+    const auto length = static_cast<int>(textEnd - textStart);
+    // Characters of each notation, the sign aside.
+    const int plainLength = scale <= 0 ? length - scale : (length > scale ? length + 1 : 2 + scale);
+    const int power = length - 1 - scale;
+    const int powerDigits = std::abs(power) >= 100 ? 3 : 2;
+    const int exponentLength = length + (length > 1 ? 1 : 0) + 2 + powerDigits;
+    if (value < 0) {
+        *out++ = '-';
+    }
+    if (plainLength <= exponentLength) {
+        if (scale <= 0) {
+            out = std::copy(textStart, textEnd, out);
+            out = std::fill_n(out, -scale, '0');
+        } else if (length > scale) {
+            out = std::copy(textStart, textEnd - scale, out);
+            *out++ = '.';
+            out = std::copy(textEnd - scale, textEnd, out);
+        } else {
+            *out++ = '0';
+            *out++ = '.';
+            out = std::fill_n(out, scale - length, '0');
+            out = std::copy(textStart, textEnd, out);
+        }
+        return out;
+    }
+    *out++ = text[0];
+    if (length > 1) {
+        *out++ = '.';
+        out = std::copy(textStart + 1, textEnd, out);
+    }
+    *out++ = 'e';
+    *out++ = power < 0 ? '-' : '+';
+    const int absolute = std::abs(power);
+    if (absolute < 10) {
+        *out++ = '0';
+    }
+    return std::to_chars(out, out + 4, absolute).ptr;
+}
+
 // Text written straight into a buffer that has room for it.
 struct TextWriter {
     char* p;
@@ -37,7 +160,12 @@ struct TextWriter {
     // infinities, which JSON has no numbers for, as words.
     void real(double value, bool quoteWords) {
         if (std::isfinite(value)) {
-            number(value);
+            char* const end = writeShortestCommon(p, value);
+            if (end != nullptr) {
+                p = end;
+            } else {
+                number(value);
+            }
             return;
         }
         const std::string_view word = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
@@ -139,6 +267,13 @@ void TextWriter::csvField(std::string_view text) {
 }
 
 } // namespace
+
+std::string shortestDouble(double value) {
+    std::array<char, 2 * kNumberLimit> text{};
+    TextWriter writer{text.data()};
+    writer.real(value, false);
+    return {text.data(), writer.p};
+}
 
 std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds) {
     std::array<char, 2 * kNumberLimit> text{};

@@ -19,6 +19,10 @@ enum class DumpFormat { Table, Csv, Json };
 // shown as they are.
 std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds);
 
+// The shortest text that reads back to the same double, as std::to_chars
+// gives it (found faster for common values); nan, inf and -inf as words.
+std::string shortestDouble(double value);
+
 // The slots (1 to 20) that the format leaves zero but that are not zero
 // (bit for bit: a negative zero is not zero either).
 std::vector<int> nonZeroReservedSlots(const AttitudeRecord& record);

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <random>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -27,6 +33,67 @@ TEST(RecordDump, TimeOfDayAsItIs) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dumpTimeOfDay(c.seconds, c.microseconds), c.text);
+    }
+}
+
+// The fast shortest form must be exactly what std::to_chars writes.
+void expectShortestLikeToChars(double value) {
+    std::array<char, 64> text{};
+    char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    ASSERT_EQ(shortestDouble(value), std::string(text.data(), end)) << std::hexfloat << value;
+}
+
+TEST(RecordDump, ShortestDoublesAsToCharsWritesThem) {
+    for (const double v : {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           0.1,
+                           0.0001,
+                           0.00001,
+                           0.000099999,
+                           1e-5,
+                           1e-6,
+                           100.0,
+                           1e15,
+                           999999999999999.0,
+                           123456789012345.0,
+                           1234567890123456.0,
+                           0.3,
+                           2.0 / 3.0,
+                           1e14,
+                           1200000.0,
+                           12000000.0,
+                           52.123456834,
+                           -0.5682,
+                           271.2424,
+                           1234.57,
+                           9.5367431640625e-07,
+                           5e-324,
+                           1.7976931348623157e308,
+                           0.1 + 0.2,
+                           1e21,
+                           1e22,
+                           1e23}) {
+        expectShortestLikeToChars(v);
+        expectShortestLikeToChars(-v);
+    }
+    std::mt19937_64 random(23);
+    for (int i = 0; i < 1'000'000; ++i) {
+        // Decimals of 1 to 17 digits at every scale that records hold, and
+        // doubles of every bit pattern.
+        const int digits = 1 + static_cast<int>(random() % 17);
+        std::uint64_t m = random() % 100000000000000000u;
+        for (int d = digits; d < 17; ++d) {
+            m /= 10;
+        }
+        const int exponent = static_cast<int>(random() % 30) - 12 - digits;
+        expectShortestLikeToChars(static_cast<double>(m) * std::pow(10.0, exponent));
+        expectShortestLikeToChars(std::stod(std::to_string(m) + "e" + std::to_string(exponent)));
+        const double any = std::bit_cast<double>(random());
+        if (std::isfinite(any)) {
+            expectShortestLikeToChars(any);
+        }
     }
 }
 
