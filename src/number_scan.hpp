@@ -7,6 +7,7 @@
 // form two words at a time, anything else in general).
 
 #include "byte_order.hpp"
+#include "powers_of_ten.hpp"
 
 #include <algorithm>
 #include <array>
@@ -92,11 +93,6 @@ struct ScannedNumber {
     double value;      // when ended and without fault
 };
 
-// Doubles that are exact powers of ten: 10^22 is the largest.
-inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // 10^0 to 10^15 as integers.
 inline constexpr auto kIntegerPowersOfTen = [] {
     std::array<std::uint64_t, 16> powers{};
@@ -179,7 +175,7 @@ inline ScannedNumber scanNumberInGeneral(const char* first, const char* last) {
         result.fault = NumberFault::NotANumber;
     } else if (!tooManyDigits && significand <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
         const auto w = static_cast<double>(significand);
-        const double magnitude = scale < 0 ? w / kExactPowersOfTen[-scale] : w * kExactPowersOfTen[scale];
+        const double magnitude = timesPowerOfTen(w, scale);
         result.value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
                                              (static_cast<std::uint64_t>(negative) << 63));
     } else {

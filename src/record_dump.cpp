@@ -1,5 +1,7 @@
 #include "record_dump.hpp"
 
+#include "powers_of_ten.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -25,17 +27,6 @@ constexpr std::size_t kValueWidth = 14;
 // Longest texts: an integer of 64 bits, a double in shortest form, a time.
 constexpr std::size_t kNumberLimit = 24;
 
-// Doubles that are exact powers of ten, 10^0 to 10^22.
-constexpr auto kPowersOfTen = [] {
-    std::array<double, 23> powers{};
-    double power = 1.0;
-    for (auto& p : powers) {
-        p = power;
-        power *= 10.0;
-    }
-    return powers;
-}();
-
 // The shortest text that reads back to value, as std::to_chars writes it,
 // found quickly for the values that records usually hold: magnitudes from
 // 1e-5 below 1e15 whose shortest form has at most 15 significant digits.
@@ -56,11 +47,7 @@ char* writeShortestCommon(char* out, double value) {
     // The decimal exponent: 10^exponent <= magnitude < 10^(exponent + 1), near
     // enough (a power below 1 is not exact); it only places the search.
     int exponent = -5;
-    const auto powerOfTen = [](int k) {
-        const auto index = static_cast<unsigned>(k < 0 ? -k : k);
-        return k >= 0 ? kPowersOfTen[index] : 1.0 / kPowersOfTen[index];
-    };
-    while (exponent < 14 && magnitude >= powerOfTen(exponent + 1)) {
+    while (exponent < 14 && magnitude >= timesPowerOfTen(1.0, exponent + 1)) {
         ++exponent;
     }
     // The nearest decimal of n significant digits, digits / 10^scale, and
@@ -70,9 +57,7 @@ char* writeShortestCommon(char* out, double value) {
     int scale = 0;
     const auto readsBack = [&](int n, std::uint64_t& nearest, int& nearestScale) {
         nearestScale = n - 1 - exponent;
-        const double scaled = nearestScale >= 0
-                                  ? magnitude * kPowersOfTen[static_cast<std::size_t>(nearestScale)]
-                                  : magnitude / kPowersOfTen[static_cast<std::size_t>(-nearestScale)];
+        const double scaled = timesPowerOfTen(magnitude, nearestScale);
         if (!(scaled >= 0.5 && scaled < 1e15)) {
             return false;
         }
@@ -80,9 +65,7 @@ char* writeShortestCommon(char* out, double value) {
         // (a tie upward: a tie never reads back).
         nearest = static_cast<std::uint64_t>(scaled + 0.5); // NOLINT(bugprone-incorrect-roundings)
         const auto asDouble = static_cast<double>(nearest);
-        const double back = nearestScale >= 0
-                                ? asDouble / kPowersOfTen[static_cast<std::size_t>(nearestScale)]
-                                : asDouble * kPowersOfTen[static_cast<std::size_t>(-nearestScale)];
+        const double back = timesPowerOfTen(asDouble, -nearestScale);
         return back == magnitude;
     };
     if (!readsBack(15, digits, scale)) {
