@@ -121,11 +121,16 @@ std::int32_t recordSeconds(double t) {
     return whole <= 0x8000'0000u ? static_cast<std::int32_t>(-static_cast<std::int64_t>(whole)) : kOutOfRange;
 }
 
-double roundedMicroProduct(double t) {
-    const Decomposed d = decompose(t);
-    if (!d.finite) {
-        return t * 3600000000.0; // an infinity stays one, NaN stays NaN
-    }
+namespace {
+
+// t * 3 600 000 000 rounded to a 64-bit significand (the first of the two
+// roundings), as significand * 2^exponent, for a finite t.
+struct MicroProduct {
+    std::uint64_t significand;
+    int exponent;
+};
+
+MicroProduct firstRoundedMicroProduct(const Decomposed& d) {
     // 3 600 000 000 = 3 515 625 * 2^10, and 3 515 625 < 2^22: the exact
     // product significand * 3 515 625 has up to 75 bits, held as high:low.
     constexpr std::uint64_t kOddFactor = 3515625;
@@ -133,28 +138,62 @@ double roundedMicroProduct(double t) {
     const std::uint64_t highPart = (d.significand >> 32) * kOddFactor;         // < 2^43
     const std::uint64_t low = lowPart + (highPart << 32);
     const std::uint64_t high = (highPart >> 32) + (low < lowPart ? 1u : 0u);
-    std::uint64_t significand = low;
-    int exponent = d.exponent + 10;
+    MicroProduct product{low, d.exponent + 10};
     if (high != 0) {
-        // First rounding: to a 64-bit significand, ties to even. The
-        // exponent is unbounded here, as in the extended type, whose range
-        // no product of a finite double leaves.
+        // To a 64-bit significand, ties to even. The exponent is unbounded
+        // here, as in the extended type, whose range no product of a finite
+        // double leaves.
         const auto shift = static_cast<int>(std::bit_width(high)); // 1 to 11 bits beyond 64
-        significand = (high << (64 - shift)) | (low >> shift);
+        product.significand = (high << (64 - shift)) | (low >> shift);
         const std::uint64_t rest = low & ((std::uint64_t{1} << shift) - 1);
         const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        exponent += shift;
-        significand += roundsUp(significand, rest, half);
-        if (significand == 0) { // carried out of 2^64
-            significand = std::uint64_t{1} << 63;
-            ++exponent;
+        product.exponent += shift;
+        product.significand += roundsUp(product.significand, rest, half);
+        if (product.significand == 0) { // carried out of 2^64
+            product.significand = std::uint64_t{1} << 63;
+            ++product.exponent;
         }
     }
+    return product;
+}
+
+} // namespace
+
+double roundedMicroProduct(double t) {
+    const Decomposed d = decompose(t);
+    if (!d.finite) {
+        return t * 3600000000.0; // an infinity stays one, NaN stays NaN
+    }
+    const MicroProduct product = firstRoundedMicroProduct(d);
     // Second rounding: to a double.
-    return roundToDouble(d.negative, significand, exponent);
+    return roundToDouble(d.negative, product.significand, product.exponent);
 }
 
 std::int32_t recordMicroseconds(double t) {
+    // The usual times, from 2^-14 to below 2^19 hours in magnitude: the
+    // same two roundings, and the whole part, straight from the integers.
+    const auto bits = std::bit_cast<std::uint64_t>(t);
+    const auto biased = static_cast<unsigned>(bits >> 52) & 0x7FF;
+    if (biased - 1009 <= 1041 - 1009) {
+        const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        // significand * 3 515 625 has 74 or 75 bits: 10 or 11 in high.
+        constexpr std::uint64_t kOddFactor = 3515625;
+        const std::uint64_t lowPart = (significand & 0xFFFF'FFFFu) * kOddFactor;
+        const std::uint64_t highPart = (significand >> 32) * kOddFactor;
+        const std::uint64_t low = lowPart + (highPart << 32);
+        const std::uint64_t high = (highPart >> 32) + (low < lowPart ? 1u : 0u);
+        const auto shift = static_cast<unsigned>(10 + (high >> 10));
+        // To 64 bits; a carry out of 2^64 leaves 0 here.
+        std::uint64_t product = (high << (64 - shift)) | (low >> shift);
+        product +=
+            roundsUp(product, low & ((std::uint64_t{1} << shift) - 1), std::uint64_t{1} << (shift - 1));
+        // To 53 bits: the double is rounded * 2^(biased - 1054 + shift).
+        std::uint64_t rounded = product >> 11;
+        rounded += roundsUp(rounded, product & 0x7FF, 0x400) + (std::uint64_t{product == 0} << 53);
+        const std::uint64_t whole = rounded >> (1054 - biased - shift); // 2 to 35 bits
+        const auto micro = static_cast<std::int32_t>(whole % 1000000);
+        return (bits >> 63) != 0 ? -micro : micro;
+    }
     const double product = roundedMicroProduct(t);
     if (!std::isfinite(product)) {
         return kOutOfRange;

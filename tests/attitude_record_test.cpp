@@ -160,11 +160,20 @@ double extendedMicroProduct(double t) {
     return static_cast<double>(t * 3600000000.0L);
 }
 
+std::int32_t extendedMicroseconds(double t) {
+    const double product = extendedMicroProduct(t);
+    if (std::isinf(product)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(std::fmod(product, 1000000.0));
+}
+
 void expectAgreesWithExtended(double t) {
     ASSERT_EQ(recordSeconds(t), extendedSeconds(t)) << std::hexfloat << t;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(roundedMicroProduct(t)),
               std::bit_cast<std::uint64_t>(extendedMicroProduct(t)))
         << std::hexfloat << t;
+    ASSERT_EQ(recordMicroseconds(t), extendedMicroseconds(t)) << std::hexfloat << t;
 }
 
 TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
@@ -173,6 +182,7 @@ TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
     }
     std::mt19937_64 random(20261215);
     std::uniform_real_distribution<double> hours(-48.0, 48.0);
+    std::uniform_int_distribution<int> binade(-18, 21); // around the times computed the short way
     for (int i = 0; i < 2'000'000; ++i) {
         // Every finite bit pattern: all magnitudes, both signs, subnormals.
         double t = std::bit_cast<double>(random());
@@ -186,9 +196,11 @@ TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
         expectAgreesWithExtended(std::nextafter(t, 0.0));
         expectAgreesWithExtended(std::nextafter(t, 100.0));
         expectAgreesWithExtended(hours(random));
+        expectAgreesWithExtended(std::ldexp(hours(random), binade(random)));
     }
     for (double t : {std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
-                     std::numeric_limits<double>::denorm_min(), 596523.2355555555, 4.99e298, 5e298}) {
+                     std::numeric_limits<double>::denorm_min(), 596523.2355555555, 4.99e298, 5e298, 0x1p-14,
+                     std::nextafter(0x1p-14, 0.0), 0x1p19, std::nextafter(0x1p19, 0.0)}) {
         expectAgreesWithExtended(t);
         expectAgreesWithExtended(-t);
     }
