@@ -97,6 +97,16 @@ double roundToDouble(bool negative, std::uint64_t significand, int exponent) {
 } // namespace
 
 std::int32_t recordSeconds(double t) {
+    // The usual times, from 2^-14 to below 2^19 hours in magnitude: the
+    // exact product is significand * 225 * 2^(biased - 1071), and its whole
+    // part fits 31 bits.
+    const auto bits = std::bit_cast<std::uint64_t>(t);
+    const auto biased = static_cast<unsigned>(bits >> 52) & 0x7FF;
+    if (biased - 1009 <= 1041 - 1009) {
+        const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const auto seconds = static_cast<std::int32_t>((significand * 225) >> (1071 - biased));
+        return (bits >> 63) != 0 ? -seconds : seconds;
+    }
     const Decomposed d = decompose(t);
     if (!d.finite) {
         return kOutOfRange;

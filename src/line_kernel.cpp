@@ -30,6 +30,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <limits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TRELVO_X86_KERNELS 1
@@ -43,13 +44,17 @@ namespace {
 // The value of a number of the common form: its digits as an integer, the
 // count of digits after its point (0 to 15) and its sign.
 inline double plainValue(std::uint64_t significand, unsigned fractionDigits, bool negative) {
-    const double magnitude = static_cast<double>(significand) / kExactPowersOfTen[fractionDigits];
+    // Below 2^53: as a signed integer it converts without a test of its top bit.
+    const double magnitude =
+        static_cast<double>(static_cast<std::int64_t>(significand)) / kExactPowersOfTen[fractionDigits];
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
                                  (static_cast<std::uint64_t>(negative) << 63));
 }
 
-// The seven numbers of a line.
-using LineValues = std::array<double, 7>;
+// The seven numbers of a line, and room for an eighth that the AVX2 kernel
+// forms and drops.
+constexpr std::size_t kColumns = 7;
+using LineValues = std::array<double, 8>;
 
 // Writes the record of a line of the common form and takes its time into the
 // span; false, and nothing written, when its time is zero.
@@ -98,12 +103,12 @@ const char* takePlainNumber(const char* p, double& value) {
 // line, or nullptr when the line is not of that form. Reads no further than
 // the line's line feed.
 const char* takeCommonLine(const char* p, LineValues& values) {
-    for (std::size_t column = 0; column < values.size(); ++column) {
+    for (std::size_t column = 0; column < kColumns; ++column) {
         p = takePlainNumber(p, values[column]);
         if (p == nullptr) {
             return nullptr;
         }
-        const bool separated = column + 1 < values.size() ? (*p == ' ' || *p == '\t') : *p == '\n';
+        const bool separated = column + 1 < kColumns ? (*p == ' ' || *p == '\t') : *p == '\n';
         if (!separated) {
             return nullptr;
         }
@@ -133,6 +138,14 @@ KernelStop convertLinesScalar(const char* first, const char* last, unsigned char
 #if TRELVO_X86_KERNELS
 
 // The x86-64 kernels.
+//
+// Each number's body (the number without its sign) comes from one 16-byte
+// load. Its shape, the place of its point and its length, says whether it is
+// of the common form and where its digits are. The digits are then packed
+// to the front, without the point and with zeros after them, and read as a
+// 15-digit integer X by adding up pairs, fours and eights with fixed weights.
+// X is w * 10^(15 - digits), so w / 10^f is X / 10^(15 - integer digits):
+// both exact doubles, one division, the same correctly rounded value.
 
 #define TRELVO_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 
@@ -147,32 +160,36 @@ constexpr std::size_t kIndexSlack = 8;
 constexpr std::ptrdiff_t kNumberLoad = 16;
 
 // Appends base + i to the index for each bit i set in bits, in order, and
-// returns the new count. A group of eight at a time with no branch per bit.
+// returns the new count. A group of eight at a time with no branch per bit:
+// past the last bit the group writes offsets beyond the block, which the
+// count leaves out.
 inline std::size_t appendOffsets(std::uint32_t* index, std::size_t count, std::uint32_t base,
                                  std::uint64_t bits) {
-    const std::size_t total = count + static_cast<std::size_t>(std::popcount(bits));
+    const auto found = static_cast<std::size_t>(std::popcount(bits));
     std::uint32_t* at = index + count;
-    while (bits != 0) {
+    for (std::size_t group = 0; group < found; group += 8) {
         for (int i = 0; i < 8; ++i) {
-            *at++ = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+            at[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
             bits &= bits - 1;
+            // Without this the compiler branches out of the group where the
+            // bits run out, a branch that goes wrong about once a block.
+            asm("" : "+r"(bits));
         }
+        at += 8;
     }
-    return total;
+    return count + found;
 }
 
-// What a number's body (the number without its sign) is made of, by its
-// length (0 to 31 bytes) and the place of its point (16 for none).
-struct BodyShape {
-    std::array<std::uint8_t, 16> shuffle; // the digits into the last bytes, the point left out
-    double divisor;                       // 10 to the count of digits after the point
-    std::uint8_t digits;
-    std::uint8_t integerDigits; // before the point
-    std::uint8_t fault;         // no digit or more than 15: not of the common form
+// A body's shape: its length (0 to 31 bytes) and the place of its point (16
+// for none).
+struct alignas(32) BodyShape {
+    std::array<std::uint8_t, 16> pack; // a shuffle: the digits to the front, the point left out
+    std::array<double, 2> divisors;    // +10^(15 - integer digits) and its negative;
+                                       // NaN where the body is not of the common form
 };
 
-constexpr std::size_t kShapeLengths = 32;
 constexpr unsigned kNoPoint = 16;
+constexpr std::size_t kShapeLengths = 32;
 
 constexpr auto kBodyShapes = [] {
     std::array<BodyShape, (kNoPoint + 1) * kShapeLengths> shapes{};
@@ -182,48 +199,38 @@ constexpr auto kBodyShapes = [] {
             const bool hasPoint = point != kNoPoint;
             const unsigned digits = length - (hasPoint ? 1 : 0);
             const unsigned integerDigits = hasPoint ? point : length;
-            shape.fault =
-                length <= 16 && (!hasPoint || point < length) && digits >= 1 && digits <= 15 ? 0 : 1;
-            if (shape.fault != 0) {
+            if (length > 16 || (hasPoint && point >= length) || digits < 1 || digits > 15) {
+                shape.divisors = {std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::quiet_NaN()};
                 continue;
             }
-            shape.digits = static_cast<std::uint8_t>(digits);
-            shape.integerDigits = static_cast<std::uint8_t>(integerDigits);
-            shape.divisor = kExactPowersOfTen[digits - integerDigits];
+            shape.divisors = {kExactPowersOfTen[15 - integerDigits], -kExactPowersOfTen[15 - integerDigits]};
             for (unsigned byte = 0; byte < 16; ++byte) {
-                const unsigned digit = byte + digits - 16; // wraps below the digits
-                shape.shuffle[byte] =
-                    digit >= digits ? 0x80
-                                    : static_cast<std::uint8_t>(digit + (digit >= integerDigits ? 1 : 0));
+                shape.pack[byte] =
+                    byte >= digits ? 0x80 : static_cast<std::uint8_t>(byte + (byte >= integerDigits ? 1 : 0));
             }
         }
     }
     return shapes;
 }();
 
-// The number of the common form in [start, end): the sign, then the body
-// from one load. Each way in which it is not of that form sets bits in
-// faults; the number is then meaningless. Reads [start, body + 16).
-template <class Isa> inline double takeNumber(const char* start, const char* end, unsigned& faults) {
-    const char c = *start;
-    const char* const body = start + ((c == '-' || c == '+') ? 1 : 0);
-    const auto length = static_cast<unsigned>(end - body);
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body));
-    const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const auto digitBits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)));
-    const auto pointBits =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
-    // The body holds digits and at most one point; beyond 16 bytes its
-    // shape says so, beyond 31 its length.
-    const unsigned within = Isa::lowBits(length);
-    const unsigned point = pointBits & within;
-    faults |= (((digitBits | point) & within) ^ within) | (point & (point - 1)) | (length >> 5);
-    const auto pointPlace = static_cast<unsigned>(std::countr_zero(point | (1u << kNoPoint)));
-    const BodyShape& shape = kBodyShapes[pointPlace * kShapeLengths + (length & (kShapeLengths - 1))];
-    faults |= shape.fault;
-    const double magnitude = static_cast<double>(Isa::digitsValue(values, shape)) / shape.divisor;
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t{c == '-'} << 63));
+// The shape of a body of this length whose point bits (within the length)
+// are these; bits of faults are set where it cannot be of the common form.
+inline const BodyShape& shapeOf(unsigned length, unsigned point, unsigned& faults) {
+    faults |= (point & (point - 1)) | (length >> 5); // a second point, or far too long
+    const auto place = static_cast<unsigned>(std::countr_zero(point | (1u << kNoPoint)));
+    return kBodyShapes[place * kShapeLengths + (length & (kShapeLengths - 1))];
+}
+
+// Where a number's body starts: after its sign, if any.
+inline const char* bodyOf(const char* start) {
+    return start + ((*start == '-' || *start == '+') ? 1 : 0);
+}
+
+// The integer of 15 digit values packed to the front (the sixteenth is zero)
+// from its two eight-digit parts, the first eight and the last seven.
+inline std::uint64_t packedValue(std::uint64_t parts) {
+    return (parts & 0xFFFF'FFFFu) * 10'000'000 + (parts >> 32);
 }
 
 // The lines of [first, last) through the index of a chunk at a time; what is
@@ -247,24 +254,21 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
         }
         // A line of the common form takes seven entries: six spaces or tabs,
         // then its line feed. Its numbers' loads must not pass last.
-        const std::size_t lines = std::min(entries / 7, room - records);
+        const std::size_t lines = std::min(entries / kColumns, room - records);
         const auto loadLimit =
             static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kNumberLoad, 0));
-        for (std::size_t entry = 0; entry < 7 * lines && index[entry + 6] <= loadLimit; entry += 7) {
-            const char* const lineFeed = chunk + index[entry + 6];
-            unsigned faults = 0;
-            unsigned separators = 0; // the bytes after the first six numbers
-            LineValues values;
-            const char* start = line;
-#pragma GCC unroll 7
-            for (std::size_t column = 0; column < values.size(); ++column) {
-                const char* const end = chunk + index[entry + column];
-                values[column] = takeNumber<Isa>(start, end, faults);
-                separators |= column + 1 < values.size() ? static_cast<unsigned char>(*end) : 0u;
-                start = end + 1;
-            }
+        for (std::size_t entry = 0; entry < kColumns * lines && index[entry + 6] <= loadLimit;
+             entry += kColumns) {
+            const std::uint32_t* const ends = &index[entry];
             // Space and tab have bit 1 clear, the line feed has it set.
-            faults |= (separators & 2) | (*lineFeed != '\n' ? 1 : 0);
+            unsigned separators = 0;
+            for (std::size_t column = 0; column + 1 < kColumns; ++column) {
+                separators |= static_cast<unsigned char>(chunk[ends[column]]);
+            }
+            const char* const lineFeed = chunk + ends[6];
+            LineValues values;
+            const unsigned faults =
+                Isa::takeLine(line, chunk, ends, values) | (separators & 2) | (*lineFeed != '\n' ? 1 : 0);
             if (faults != 0 || !writeLineRecord(values, out + records * kAttitudeRecordSize, day, bounds)) {
                 span = bounds;
                 return {line, records};
@@ -286,20 +290,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
     return {rest.stop, records + rest.records};
 }
 
-// The number formed by the first count (0 to 8) digits of a word of digit
-// values, the first in the lowest byte.
-inline std::uint64_t leadingDigitsValue(std::uint64_t word, unsigned count) {
-    const unsigned half = 32 - 4 * count; // two half shifts: count 0 shifts by 64 and gives 0
-    std::uint64_t v = (word << half) << half;
-    v = v * 10 + (v >> 8);
-    return (((v & 0x000000FF000000FFu) * (100 + (std::uint64_t{1000000} << 32))) +
-            (((v >> 16) & 0x000000FF000000FFu) * (1 + (std::uint64_t{10000} << 32)))) >>
-           32;
-}
-
-constexpr std::array<std::uint64_t, 9> kPowersOfTenUpTo8 = {1,      10,      100,      1000,     10000,
-                                                            100000, 1000000, 10000000, 100000000};
-
+// SSE2: one number at a time.
 struct Sse2Isa {
     // The spaces, tabs and line feeds of 64 bytes: bit i for byte i.
     static std::uint64_t separatorBits(const char* block) {
@@ -314,32 +305,71 @@ struct Sse2Isa {
         return bits;
     }
 
-    // Bits 0 to count - 1 (count below 32).
-    static unsigned lowBits(unsigned count) { return (1u << (count & 31)) - 1; }
+    // Bytes 0 to count - 1 set, the others clear (count 0 to 31).
+    static __m128i leadingBytes(unsigned count) {
+        static constexpr std::array<std::uint8_t, 64> kBytes = [] {
+            std::array<std::uint8_t, 64> bytes{};
+            for (std::size_t i = 0; i < 32; ++i) {
+                bytes[i] = 0xFF;
+            }
+            return bytes;
+        }();
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBytes.data() + 32 - (count & 31)));
+    }
 
-    // The digits of a body of this shape as an integer, from its 16 digit
-    // values: squeeze the point out, then eight digits at a time.
-    static std::uint64_t digitsValue(__m128i values, const BodyShape& shape) {
-        auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(values));
-        auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(values, values)));
-        // The bytes after the point move down one place; without a point
-        // this moves only bytes after the digits.
-        const unsigned integerDigits = shape.integerDigits;
-        if (integerDigits < 8) {
-            const std::uint64_t keep = (std::uint64_t{1} << (8 * integerDigits)) - 1;
-            low = (low & keep) | ((low >> 8) & ~keep) | (high << 56);
-            high >>= 8;
-        } else {
-            const std::uint64_t keep = (std::uint64_t{1} << (8 * (integerDigits - 8))) - 1;
-            high = (high & keep) | ((high >> 8) & ~keep);
+    // Reads the seven numbers of the line that starts at line and whose
+    // numbers end at chunk + ends[0 to 6]; faults where one is not of the
+    // common form.
+    static unsigned takeLine(const char* line, const char* chunk, const std::uint32_t* ends,
+                             LineValues& values) {
+        unsigned faults = 0;
+        const char* start = line;
+        for (std::size_t column = 0; column < kColumns; ++column) {
+            const char* const end = chunk + ends[column];
+            const char* const body = bodyOf(start);
+            const auto length = static_cast<unsigned>(end - body);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body));
+            const __m128i digitValues = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+            const auto digitBits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digitValues, _mm_set1_epi8(9)), digitValues)));
+            const auto pointBits =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+            const unsigned within = (1u << (length & 31)) - 1;
+            const unsigned point = pointBits & within;
+            faults |= ((digitBits | point) & within) ^ within;
+            const BodyShape& shape = shapeOf(length, point, faults);
+            // Pack the digits to the front: those after the point move down
+            // one place; nothing after the digits stays.
+            const unsigned digits = length - (point != 0 ? 1 : 0);
+            const __m128i before =
+                leadingBytes(static_cast<unsigned>(std::countr_zero(point | (1u << kNoPoint))));
+            const __m128i packed =
+                _mm_and_si128(_mm_or_si128(_mm_and_si128(digitValues, before),
+                                           _mm_andnot_si128(before, _mm_srli_si128(digitValues, 1))),
+                              leadingBytes(digits));
+            // Pairs, fours, eights; the sixteenth value is zero.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i pairs = _mm_packs_epi32(
+                _mm_madd_epi16(_mm_unpacklo_epi8(packed, zero), _mm_set1_epi32(0x0001000A)),
+                _mm_madd_epi16(_mm_unpackhi_epi8(packed, zero), _mm_setr_epi16(10, 1, 10, 1, 10, 1, 1, 0)));
+            const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 10, 1));
+            const __m128i eights =
+                _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 1000, 1, 0, 0, 0, 0));
+            const auto x =
+                static_cast<std::int64_t>(packedValue(static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights))));
+            values[column] = static_cast<double>(x) / shape.divisors[*start == '-' ? 1 : 0];
+            start = end + 1;
         }
-        const unsigned digits = shape.digits;
-        const unsigned head = std::min(digits, 8u);
-        return leadingDigitsValue(low, head) * kPowersOfTenUpTo8[digits - head] +
-               leadingDigitsValue(high, digits - head);
+        // A shape that is not of the common form gave NaN.
+        for (std::size_t column = 0; column < kColumns; ++column) {
+            faults |= values[column] != values[column] ? 1u : 0u;
+        }
+        return faults;
     }
 };
 
+// AVX2: two numbers at a time, one in each half of the vector, then the
+// seven values together.
 struct Avx2Isa {
     TRELVO_AVX2 static std::uint64_t separatorBits(const char* block) {
         // A byte is a separator when it equals the entry of its low four bits:
@@ -356,18 +386,92 @@ struct Avx2Isa {
         return (std::uint64_t{highBits} << 32) | lowBits;
     }
 
-    TRELVO_AVX2 static unsigned lowBits(unsigned count) { return _bzhi_u32(~0u, count); }
+    TRELVO_AVX2 static __m256i loadPair(const void* low, const void* high) {
+        return _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(low))),
+            _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
+    }
 
-    // The digits shuffled into the last bytes, then pairs, fours and eights:
-    // 10 a + b at each step up.
-    TRELVO_AVX2 static std::uint64_t digitsValue(__m128i values, const BodyShape& shape) {
-        const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(shape.shuffle.data()));
-        const __m128i digits = _mm_shuffle_epi8(values, shuffle);
-        const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010A));
-        const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
-        const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));
-        const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
-        return (both & 0xFFFFFFFFu) * 100000000 + (both >> 32);
+    // Numbers a and b, a in the low half: the two eight-digit parts of each
+    // packed integer in the low 32-bit lanes of its half; its divisor; and
+    // faults where one is not of the common form.
+    TRELVO_AVX2 static __m256i takePair(const char* startA, const char* endA, const char* startB,
+                                        const char* endB, const double*& divisorA, const double*& divisorB,
+                                        unsigned& faults) {
+        const char* const bodyA = bodyOf(startA);
+        const char* const bodyB = bodyOf(startB);
+        const auto lengthA = static_cast<unsigned>(endA - bodyA);
+        const auto lengthB = static_cast<unsigned>(endB - bodyB);
+        const __m256i bytes = loadPair(bodyA, bodyB);
+        const __m256i digitValues = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+        const auto digitBits = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_min_epu8(digitValues, _mm256_set1_epi8(9)), digitValues)));
+        const auto pointBits =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'))));
+        // Beyond 16 bytes a body's shape says it is not of the form.
+        const unsigned within = (_bzhi_u32(~0u, lengthA) & 0xFFFF) | (_bzhi_u32(~0u, lengthB) << 16);
+        const unsigned point = pointBits & within;
+        faults |= ((digitBits | point) & within) ^ within;
+        const BodyShape& shapeA = shapeOf(lengthA, point & 0xFFFF, faults);
+        const BodyShape& shapeB = shapeOf(lengthB, point >> 16, faults);
+        divisorA = &shapeA.divisors[*startA == '-' ? 1 : 0];
+        divisorB = &shapeB.divisors[*startB == '-' ? 1 : 0];
+        const __m256i packed =
+            _mm256_shuffle_epi8(digitValues, loadPair(shapeA.pack.data(), shapeB.pack.data()));
+        // Pairs, fours, eights; the sixteenth value is zero.
+        const __m256i pairs = _mm256_maddubs_epi16(
+            packed, _mm256_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 1, 0, 10, 1, 10, 1, 10,
+                                     1, 10, 1, 10, 1, 10, 1, 10, 1, 1, 0));
+        const __m256i fours = _mm256_madd_epi16(
+            pairs, _mm256_setr_epi16(100, 1, 100, 1, 100, 1, 10, 1, 100, 1, 100, 1, 100, 1, 10, 1));
+        return _mm256_madd_epi16(
+            _mm256_packs_epi32(fours, fours),
+            _mm256_setr_epi16(10000, 1, 1000, 1, 0, 0, 0, 0, 10000, 1, 1000, 1, 0, 0, 0, 0));
+    }
+
+    // Reads the seven numbers of the line that starts at line and whose
+    // numbers end at chunk + ends[0 to 6]; faults where one is not of the
+    // common form. The seventh is read twice, the second time as an eighth.
+    TRELVO_AVX2 static unsigned takeLine(const char* line, const char* chunk, const std::uint32_t* ends,
+                                         LineValues& values) {
+        unsigned faults = 0;
+        std::array<const double*, 8> divisors;
+        __m256i parts[4]; // NOLINT(modernize-avoid-c-arrays): std::array drops the vector's alignment
+        const char* start = line;
+#pragma GCC unroll 4
+        for (std::size_t pair = 0; pair < 4; ++pair) {
+            const char* const endA = chunk + ends[2 * pair];
+            const char* const startB = pair < 3 ? endA + 1 : start;
+            const char* const endB = pair < 3 ? chunk + ends[2 * pair + 1] : endA;
+            parts[pair] =
+                takePair(start, endA, startB, endB, divisors[2 * pair], divisors[2 * pair + 1], faults);
+            start = endB + 1;
+        }
+        // The first and the last parts of numbers 0 to 3, and of 4 to 7.
+        const __m256i x = _mm256_unpacklo_epi64(parts[0], parts[2]); // 0 4 | 1 5
+        const __m256i y = _mm256_unpacklo_epi64(parts[1], parts[3]); // 2 6 | 3 7
+        const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+        const __m256i low = _mm256_permutevar8x32_epi32(_mm256_unpacklo_epi32(x, y), order);
+        const __m256i high = _mm256_permutevar8x32_epi32(_mm256_unpackhi_epi32(x, y), order);
+        // Each packed integer is below 10^15, exact as a double, and so are
+        // the product and the sum that form it.
+        const __m256d scale = _mm256_set1_pd(1e7);
+        const __m256d lowIntegers =
+            _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(low)), scale),
+                          _mm256_cvtepi32_pd(_mm256_extracti128_si256(low, 1)));
+        const __m256d highIntegers =
+            _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(high)), scale),
+                          _mm256_cvtepi32_pd(_mm256_extracti128_si256(high, 1)));
+        const __m256d lowValues = _mm256_div_pd(
+            lowIntegers, _mm256_setr_pd(*divisors[0], *divisors[1], *divisors[2], *divisors[3]));
+        const __m256d highValues = _mm256_div_pd(
+            highIntegers, _mm256_setr_pd(*divisors[4], *divisors[5], *divisors[6], *divisors[7]));
+        _mm256_storeu_pd(values.data(), lowValues);
+        _mm256_storeu_pd(values.data() + 4, highValues);
+        // A shape that is not of the common form gave NaN.
+        faults |=
+            static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(lowValues, highValues, _CMP_UNORD_Q)));
+        return faults;
     }
 };
 
