@@ -233,9 +233,33 @@ inline std::uint64_t packedValue(std::uint64_t parts) {
     return (parts & 0xFFFF'FFFFu) * 10'000'000 + (parts >> 32);
 }
 
-// The lines of [first, last) through the index of a chunk at a time; what is
-// left near last, where a chunk of whole blocks or a number's load would pass
-// it, goes to the scalar kernel.
+// Lines read at a time before their records are written: the two loops each
+// run without waiting on the other.
+constexpr std::size_t kBatchLines = 32;
+
+// Reads the numbers of line number lineNumber of the chunk, the line that
+// ends at the seventh of its entries in the index; false when the line is
+// not of the common form (as far as the vector kernel sees).
+template <class Isa>
+inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::size_t lineNumber,
+                            LineValues& values) {
+    const std::uint32_t* const ends = index + kColumns * lineNumber;
+    const char* const start = lineNumber == 0 ? chunk : chunk + ends[-1] + 1;
+    // Space and tab have bit 1 clear, the line feed has it set.
+    unsigned separators = 0;
+    for (std::size_t column = 0; column + 1 < kColumns; ++column) {
+        separators |= static_cast<unsigned char>(chunk[ends[column]]);
+    }
+    const unsigned faults =
+        Isa::takeLine(start, chunk, ends, values) | (separators & 2) | (chunk[ends[6]] != '\n' ? 1 : 0);
+    return faults == 0;
+}
+
+// The lines of [first, last), a chunk at a time in three passes: index the
+// spaces, tabs and line feeds; read the numbers of a batch of lines; write
+// their records. A line that the vector reading refuses goes to the scalar
+// reference; near last, where a block or a number's load would pass it, the
+// scalar kernel takes the rest.
 template <class Isa>
 inline KernelStop convertIndexedLines(const char* first, const char* last, unsigned char* out,
                                       std::size_t room, std::int32_t day, TimeSpan& span) {
@@ -243,7 +267,12 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
     const char* line = first;
     std::size_t records = 0;
     std::array<std::uint32_t, kChunkSize + kIndexSlack> index; // offsets in the chunk of its separators
-    for (;;) {
+    std::array<LineValues, kBatchLines> batch;
+    const auto stopAt = [&](const char* stop) {
+        span = bounds;
+        return KernelStop{stop, records};
+    };
+    while (records < room) {
         const char* const chunk = line;
         const std::size_t size =
             std::min(kChunkSize, static_cast<std::size_t>(last - chunk) / kBlockSize * kBlockSize);
@@ -254,34 +283,40 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
         }
         // A line of the common form takes seven entries: six spaces or tabs,
         // then its line feed. Its numbers' loads must not pass last.
-        const std::size_t lines = std::min(entries / kColumns, room - records);
         const auto loadLimit =
             static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kNumberLoad, 0));
-        for (std::size_t entry = 0; entry < kColumns * lines && index[entry + 6] <= loadLimit;
-             entry += kColumns) {
-            const std::uint32_t* const ends = &index[entry];
-            // Space and tab have bit 1 clear, the line feed has it set.
-            unsigned separators = 0;
-            for (std::size_t column = 0; column + 1 < kColumns; ++column) {
-                separators |= static_cast<unsigned char>(chunk[ends[column]]);
-            }
-            const char* const lineFeed = chunk + ends[6];
-            LineValues values;
-            const unsigned faults =
-                Isa::takeLine(line, chunk, ends, values) | (separators & 2) | (*lineFeed != '\n' ? 1 : 0);
-            if (faults != 0 || !writeLineRecord(values, out + records * kAttitudeRecordSize, day, bounds)) {
-                span = bounds;
-                return {line, records};
-            }
-            line = lineFeed + 1;
-            ++records;
+        std::size_t lines = std::min(entries / kColumns, room - records);
+        while (lines > 0 && index[kColumns * lines - 1] > loadLimit) {
+            --lines;
         }
-        if (records == room) {
-            span = bounds;
-            return {line, records};
+        if (lines == 0) {
+            break;
         }
-        if (line == chunk) {
-            break; // no whole line in the chunk
+        for (std::size_t done = 0; done < lines;) {
+            const std::size_t count = std::min(lines - done, kBatchLines);
+            std::size_t taken = 0;
+            while (taken < count && takeIndexedLine<Isa>(chunk, index.data(), done + taken, batch[taken])) {
+                ++taken;
+            }
+            for (std::size_t i = 0; i < taken; ++i) {
+                if (!writeLineRecord(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
+                    return stopAt(line);
+                }
+                line = chunk + index[kColumns * (done + i) + 6] + 1;
+                ++records;
+            }
+            done += taken;
+            if (taken < count) {
+                LineValues values;
+                const char* const next = takeCommonLine(line, values);
+                if (next == nullptr ||
+                    !writeLineRecord(values, out + records * kAttitudeRecordSize, day, bounds)) {
+                    return stopAt(line);
+                }
+                line = next;
+                ++records;
+                ++done;
+            }
         }
     }
     span = bounds;
