@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemorySource source{text, 1 + size % 61};
     NavInput input(source.source(), kMinimumInputCapacity);
     MemorySink sink;
-    RecordOutput output(sink.sink(), 3 * kAttitudeRecordSize);
+    OutputBuffer output(sink.sink(), 3 * kAttitudeRecordSize);
     TimeSpan span;
     const ConversionResult result = convert(input, output, day, span);
 

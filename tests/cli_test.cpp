@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,11 +40,13 @@ void spit(const fs::path& path, const std::string& bytes) {
 }
 
 struct Redirect {
-    std::optional<std::string> input;  // standard input from this file
-    std::optional<std::string> piped;  // standard input from a pipe fed with these bytes
-    bool trickle = false;              // fed in random small pieces with pauses
-    std::optional<std::string> output; // standard output to this file
-    bool closeOutput = false;          // standard output closed
+    std::optional<std::string> input;    // standard input from this file
+    std::optional<std::string> piped;    // standard input from a pipe fed with these bytes
+    bool trickle = false;                // fed in random small pieces with pauses
+    std::optional<std::string> output;   // standard output to this file
+    bool closeOutput = false;            // standard output closed
+    bool closeInput = false;             // standard input closed
+    std::optional<rlim_t> fileSizeLimit; // ulimit -f, in bytes
 };
 
 Redirect stdinFrom(const std::string& file) {
@@ -68,6 +71,18 @@ Redirect stdinTrickled(const std::string& bytes) {
 Redirect stdoutTo(const std::string& file) {
     Redirect r;
     r.output = file;
+    return r;
+}
+
+Redirect stdinClosed() {
+    Redirect r;
+    r.closeInput = true;
+    return r;
+}
+
+Redirect fileSizeLimit(rlim_t bytes) {
+    Redirect r;
+    r.fileSizeLimit = bytes;
     return r;
 }
 
@@ -116,6 +131,13 @@ protected:
             ::dup2(err, 2);
             if (redirect.closeOutput) {
                 ::close(1);
+            }
+            if (redirect.closeInput) {
+                ::close(0);
+            }
+            if (redirect.fileSizeLimit) {
+                const struct rlimit limit = {*redirect.fileSizeLimit, *redirect.fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             std::vector<char*> argv;
             for (const char* word : std::initializer_list<const char*>{TRELVO_EMULATOR}) {
@@ -268,12 +290,33 @@ TEST_F(Cli, RefusesToOverwriteItsInput) {
     }
 }
 
+// The span line goes to standard output: an output that is standard output
+// itself would have records and span line mixed, or the span line written
+// over the first record.
+TEST_F(Cli, RefusesAnOutputThatIsStandardOutput) {
+    spit(path("in.nav"), "12 1 2 3 4 5 6\n");
+    for (const std::string& output : {path("out.bin").string(), std::string("/dev/stdout")}) {
+        SCOPED_TRACE(output);
+        const Result r = run({path("in.nav"), output, "1"}, stdoutTo(path("out.bin")));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "trelvo: " + output + ": output is standard output, where the time span goes\n");
+        EXPECT_EQ(slurp(path("out.bin")), ""); // neither records nor a span line
+    }
+}
+
 TEST_F(Cli, AnUnreadableInputLeavesTheOutputAlone) {
     spit(path("out.bin"), "earlier output");
     fs::create_directory(path("dir.nav"));
-    Result r = run({path("missing.nav"), path("out.bin"), "1"});
+    // A path is shown as it is, but for control bytes.
+    const std::string awkward = path("a\"b\\c\td").string();
+    Result r = run({awkward, path("out.bin"), "1"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "trelvo: " + path("missing.nav").string() + ": no such file or directory\n");
+    EXPECT_EQ(r.err, "trelvo: " + path("a\"b\\c\\x09d").string() + ": no such file or directory\n");
+    // A closed standard input is no empty one.
+    r = run({"/dev/stdin", path("out.bin"), "1"}, stdinClosed());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: /dev/stdin: bad file descriptor\n");
+    EXPECT_EQ(r.out, "");
     r = run({path("dir.nav"), path("out.bin"), "1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: " + path("dir.nav").string() + ": is a directory\n");
@@ -299,6 +342,21 @@ TEST_F(Cli, OutputFailuresAreReported) {
     r = run({path("in.nav"), path("out.dir"), "1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: " + path("out.dir").string() + ": is a directory\n");
+}
+
+// A write that stops part way (a full disk, a file-size limit) leaves the
+// output cut back to its last whole record, and says why.
+TEST_F(Cli, AnOutputLimitLeavesWholeRecords) {
+    std::string text;
+    for (int i = 1; i <= 3000; ++i) {
+        text += std::to_string(i / 200.0 + 1) + " 1 2 3 4 5 6\n";
+    }
+    spit(path("in.nav"), text);
+    const Result r = run({path("in.nav"), path("out.bin"), "1"}, fileSizeLimit(300000));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "trelvo: " + path("out.bin").string() + ": file too large\n");
+    EXPECT_EQ(fs::file_size(path("out.bin")), 300000u / 172 * 172);
 }
 
 TEST_F(Cli, AMalformedNumberStopsTheRun) {

@@ -1,6 +1,8 @@
 #include "attitude_record.hpp"
 #include "conversion.hpp"
 #include "memory_io.hpp"
+#include "messages.hpp"
+#include "platform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +48,7 @@ Converted convertText(std::string_view text, std::int32_t day,
     NavInput input(memory.source(), kMinimumInputCapacity);
     MemorySink sink;
     sink.room = sinkRoom;
-    RecordOutput output(sink.sink(), 2 * kAttitudeRecordSize);
+    OutputBuffer output(sink.sink(), 2 * kAttitudeRecordSize);
     TimeSpan span;
     const ConversionResult result = convert(input, output, day, span);
     return {result, sink.bytes, spanLine(span)};
@@ -81,14 +83,29 @@ TEST(Conversion, StopsAtAFaultKeepingTheRecordsBefore) {
     c = convertText("1 2 3 4 5 6 7\n2 2 3 4 5 6 7\n3 2 3", 1);
     EXPECT_EQ(c.result.end, ConversionEnd::Completed); // a sample cut short is dropped
     EXPECT_EQ(c.bytes.size(), 2 * kAttitudeRecordSize);
+}
 
-    MemorySource failing{"1 2 3 4 5 6 7\n2 2 3", 5, true};
+TEST(Conversion, AFailedReadCarriesItsLineIntoTheMessage) {
+    // The read fails after three whole lines and part of the fourth.
+    MemorySource failing{"1 2 3 4 5 6 7\n2 2 3 4 5 6 7\n\n3 2 3 4 5 6 7\n4 2 3", 5, true};
     NavInput input(failing.source(), kMinimumInputCapacity);
     MemorySink sink;
-    RecordOutput output(sink.sink());
+    OutputBuffer output(sink.sink(), kDefaultOutputCapacity);
     TimeSpan span;
-    EXPECT_EQ(convert(input, output, 1, span).end, ConversionEnd::ReadFailed);
-    EXPECT_EQ(sink.bytes.size(), kAttitudeRecordSize);
+    const ConversionResult result = convert(input, output, 1, span);
+    EXPECT_EQ(result.end, ConversionEnd::ReadFailed);
+    EXPECT_EQ(result.line, 5u);
+    EXPECT_EQ(sink.bytes.size(), 3 * kAttitudeRecordSize); // the records before it are kept
+    const ConversionFailure failure = describeFailure(result, "IN", "OUT");
+    EXPECT_EQ(messageLine("trelvo", failure.file, failure.line, failure.reason),
+              "trelvo: IN:5: " + systemReason(EIO) + "\n");
+}
+
+TEST(Conversion, FailuresNameTheirFileAndLine) {
+    const Converted malformed = convertText("1 2 3 4 5 6 7\n\n2 2 \"x\\y\n", 1);
+    const ConversionFailure failure = describeFailure(malformed.result, "in\x01.nav", "OUT");
+    EXPECT_EQ(messageLine("trelvo", failure.file, failure.line, failure.reason),
+              "trelvo: in\\x01.nav:3: not a number: \"\\\"x\\\\y\"\n");
 }
 
 TEST(Conversion, AFailedWriteEndsTheRun) {
