@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             include(expectedSpan, sample.time);
         }
     }
-    check(result.end ==
-              (outcome == ReadOutcome::Malformed ? ConversionEnd::Malformed : ConversionEnd::Completed),
+    check(result.outcome == (outcome == ReadOutcome::Malformed ? ConversionOutcome::Malformed
+                                                               : ConversionOutcome::Completed),
           "how the run ended");
     check(result.records == accepted.size(), "number of records");
     check(sink.bytes.size() == kAttitudeRecordSize * accepted.size(), "output length");

@@ -55,35 +55,35 @@ ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day
             break;
         }
         if (outcome == ReadOutcome::Malformed) {
-            result.end = ConversionEnd::Malformed;
+            result.outcome = ConversionOutcome::Malformed;
             result.fault = input.fault;
         } else if (input.readError != 0) {
-            result.end = ConversionEnd::ReadFailed;
+            result.outcome = ConversionOutcome::ReadFailed;
             result.line = input.line;
             result.error = input.readError;
         }
         return result;
     }
-    result.end = ConversionEnd::WriteFailed;
+    result.outcome = ConversionOutcome::WriteFailed;
     result.error = output.error();
     return result;
 }
 
 ConversionFailure describeFailure(const ConversionResult& result, std::string_view inputPath,
                                   std::string_view outputPath) {
-    switch (result.end) {
-    case ConversionEnd::Malformed: {
+    switch (result.outcome) {
+    case ConversionOutcome::Malformed: {
         const ReadFault& fault = result.fault;
         std::string reason =
             fault.kind == NumberFault::OutOfRange ? "number out of range: " : "not a number: ";
         reason += quoted(fault.textCut ? fault.text + "..." : fault.text);
         return {inputPath, fault.line, reason};
     }
-    case ConversionEnd::ReadFailed:
+    case ConversionOutcome::ReadFailed:
         return {inputPath, result.line, systemReason(result.error)};
-    case ConversionEnd::WriteFailed:
+    case ConversionOutcome::WriteFailed:
         return {outputPath, 0, systemReason(result.error)};
-    case ConversionEnd::Completed:
+    case ConversionOutcome::Completed:
         break;
     }
     return {outputPath, 0, "completed"};

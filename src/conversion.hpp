@@ -19,7 +19,7 @@ inline constexpr std::size_t kDefaultOutputCapacity = std::size_t{1524} * kAttit
 // beyond the signed 32-bit range saturate at its limits.
 std::int32_t parseDay(std::string_view text);
 
-enum class ConversionEnd {
+enum class ConversionOutcome {
     Completed,   // the input ended; every record is in the sink
     Malformed,   // a number could not be read: fault says which and where
     ReadFailed,  // reading the input failed at line, for error
@@ -28,7 +28,7 @@ enum class ConversionEnd {
 
 // How a conversion ended, with all that a message about it needs.
 struct ConversionResult {
-    ConversionEnd end = ConversionEnd::Completed;
+    ConversionOutcome outcome = ConversionOutcome::Completed;
     std::uint64_t records = 0; // records handed to the output
     std::uint64_t line = 0;    // ReadFailed: the input's line when reading failed
     int error = 0;             // ReadFailed, WriteFailed: the error number

@@ -116,13 +116,13 @@ int run(const std::vector<std::string>& args) {
     const ConversionResult result = convert(navInput, recordOutput, day, span);
 
     (void)closeFile(input); // everything needed from it has been read
-    if (result.end == ConversionEnd::WriteFailed && regularOutput) {
+    if (result.outcome == ConversionOutcome::WriteFailed && regularOutput) {
         // A write that failed part way (a full disk, a file-size limit) may
         // have left part of a record: the file keeps whole records only.
         (void)truncateFile(output.file, output.taken / kAttitudeRecordSize * kAttitudeRecordSize);
     }
     const int closeError = closeFile(output.file);
-    if (result.end != ConversionEnd::Completed) {
+    if (result.outcome != ConversionOutcome::Completed) {
         const ConversionFailure failure = describeFailure(result, inputPath, outputPath);
         return report(failure.file, failure.line, failure.reason);
     }
