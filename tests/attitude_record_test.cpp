@@ -129,6 +129,7 @@ TEST(AttitudeRecord, TimeFieldsFollowTheExactAndTwiceRoundedProducts) {
         {596523.235555, 2147483647, 998000}, // the largest whole second that fits
         {-596523.2355558, -2147483648, -880},
         {std::numeric_limits<double>::denorm_min(), 0, 0},
+        {2600000000.3, kOut, 512}, // a product beyond 2^63: its remainder from fmod
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
@@ -177,11 +178,20 @@ double extendedMicroProduct(double t) {
     return static_cast<double>(t * 3600000000.0L);
 }
 
+std::int32_t extendedMicroseconds(double t) {
+    const double product = extendedMicroProduct(t);
+    if (!std::isfinite(product)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(std::fmod(product, 1000000.0));
+}
+
 void expectAgreesWithExtended(double t) {
     ASSERT_EQ(recordSeconds(t), extendedSeconds(t)) << std::hexfloat << t;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(roundedMicroProduct(t)),
               std::bit_cast<std::uint64_t>(extendedMicroProduct(t)))
         << std::hexfloat << t;
+    ASSERT_EQ(recordMicroseconds(t), extendedMicroseconds(t)) << std::hexfloat << t;
 }
 
 TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
@@ -192,17 +202,12 @@ TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
     std::uniform_real_distribution<double> hours(-48.0, 48.0);
     for (int i = 0; i < 2'000'000; ++i) {
         // Every finite bit pattern: all magnitudes, both signs, subnormals.
-        double t = std::bit_cast<double>(random());
+        const double t = std::bit_cast<double>(random());
         if (!std::isfinite(t)) {
             continue;
         }
         expectAgreesWithExtended(t);
-        // Times of day and their neighbours next to whole seconds.
-        t = std::round(hours(random) * 3600.0) / 3600.0;
-        expectAgreesWithExtended(t);
-        expectAgreesWithExtended(std::nextafter(t, 0.0));
-        expectAgreesWithExtended(std::nextafter(t, 100.0));
-        expectAgreesWithExtended(hours(random));
+        expectAgreesWithExtended(hours(random)); // times of two days either side of zero
     }
     for (double t : {std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
                      std::numeric_limits<double>::denorm_min(), 596523.2355555555, 4.99e298, 5e298}) {
@@ -215,11 +220,13 @@ TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnEveryWholeSecond) {
     if (!kExtendedLongDouble) {
         GTEST_SKIP() << "long double has no 64-bit significand on this host";
     }
-    for (int k = 1; k < 86400; ++k) {
+    // Every whole second of two days either side of zero, and the doubles
+    // next to it, where the two roundings matter most.
+    for (int k = -48 * 3600; k <= 48 * 3600; ++k) {
         const double t = k / 3600.0;
         expectAgreesWithExtended(t);
-        expectAgreesWithExtended(std::nextafter(t, 0.0));
-        expectAgreesWithExtended(std::nextafter(t, 24.0 + k));
+        expectAgreesWithExtended(std::nextafter(t, -100.0));
+        expectAgreesWithExtended(std::nextafter(t, 100.0));
     }
 }
 
