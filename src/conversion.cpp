@@ -76,7 +76,7 @@ ConversionFailure describeFailure(const ConversionResult& result, std::string_vi
         const ReadFault& fault = result.fault;
         std::string reason =
             fault.kind == NumberFault::OutOfRange ? "number out of range: " : "not a number: ";
-        reason += quoted(fault.textCut ? fault.text + "..." : fault.text);
+        reason += inQuotes(fault.textCut ? fault.text + "..." : fault.text);
         return {inputPath, fault.line, reason};
     }
     case ConversionOutcome::ReadFailed:

@@ -28,7 +28,7 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
     std::string out = "\"";
     out.reserve(text.size() + 2);
     appendEscaped(out, text, true);

@@ -13,7 +13,7 @@ std::string escaped(std::string_view text);
 
 // Text from the input, between double quotes: escaped as above, and the
 // quote and the backslash escaped too so that the quoted text stays one.
-std::string quoted(std::string_view text);
+std::string inQuotes(std::string_view text);
 
 // A message line: "PROGRAM: FILE: REASON" or, where a line of the file is at
 // fault, "PROGRAM: FILE:LINE: REASON", with the file escaped.
