@@ -67,7 +67,7 @@ ConversionResult convert(NavInput& input, RecordOutput& output, std::int32_t day
         if (outcome == ReadOutcome::Malformed) {
             return {ConversionEnd::Malformed, records};
         }
-        if (input.readError != 0) {
+        if (input.fault.kind == ReadFault::Kind::ReadFailed) {
             return {ConversionEnd::ReadFailed, records};
         }
         return {ConversionEnd::Completed, records};

@@ -42,7 +42,7 @@ std::int32_t parseDay(std::string_view text);
 enum class ConversionEnd {
     Completed,   // the input ended; every record is in the sink
     Malformed,   // a number could not be read: input.fault says which
-    ReadFailed,  // input.readError says why
+    ReadFailed,  // input.fault says why
     WriteFailed, // output.writeError says why
 };
 

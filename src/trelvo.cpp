@@ -52,7 +52,8 @@ int report(const Failure& failure) {
 }
 
 std::string describe(const ReadFault& fault) {
-    std::string text = fault.kind == NumberFault::OutOfRange ? "number out of range: \"" : "not a number: \"";
+    std::string text =
+        fault.kind == ReadFault::Kind::OutOfRange ? "number out of range: \"" : "not a number: \"";
     text += escaped(fault.text);
     text += fault.textCut ? "...\"" : "\"";
     return text;
@@ -144,7 +145,7 @@ int run(int argc, char** argv) {
     case ConversionEnd::Malformed:
         return report({inputPath, navInput.fault.line, describe(navInput.fault)});
     case ConversionEnd::ReadFailed:
-        return report({inputPath, navInput.line, systemReason(navInput.readError)});
+        return report({inputPath, navInput.fault.line, systemReason(navInput.fault.error)});
     case ConversionEnd::WriteFailed:
         return report({outputPath, 0, systemReason(recordOutput.writeError)});
     case ConversionEnd::Completed:

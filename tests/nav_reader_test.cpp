@@ -30,15 +30,15 @@ struct FormCase {
     ReadOutcome outcome;
     std::vector<double> stored; // the seven fields after the call
     std::uint64_t position;     // for a Malformed outcome: where the input stands
-    NumberFault fault;
+    ReadFault::Kind fault;
     std::string faultText;
 };
 
 constexpr double U = kUntouched;
 constexpr auto kComplete = ReadOutcome::Complete;
 constexpr auto kMalformed = ReadOutcome::Malformed;
-constexpr auto kNaN = NumberFault::NotANumber;
-constexpr auto kRange = NumberFault::OutOfRange;
+constexpr auto kNaN = ReadFault::Kind::NotANumber;
+constexpr auto kRange = ReadFault::Kind::OutOfRange;
 
 TEST(NavReader, NumberForms) {
     const FormCase cases[] = {
@@ -214,9 +214,10 @@ TEST(NavReader, ReadErrorEndsTheInputAndIsKept) {
     NavInput input(memory.source(), kMinimumInputCapacity);
     NavSample sample;
     EXPECT_EQ(readNavSample(input, sample), kComplete);
-    EXPECT_EQ(input.readError, 0);
+    EXPECT_EQ(input.fault.kind, ReadFault::Kind::None);
     EXPECT_EQ(readNavSample(input, sample), kEnd);
-    EXPECT_EQ(input.readError, EIO);
+    EXPECT_EQ(input.fault.kind, ReadFault::Kind::ReadFailed);
+    EXPECT_EQ(input.fault.error, EIO);
     EXPECT_EQ(readNavSample(input, sample), kEnd);
 }
 
