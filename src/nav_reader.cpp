@@ -182,9 +182,8 @@ NumberRead readNumber(NavInput& input, double& value) {
     InputBuffer& buffer = input.buffer;
     // The usual case first: at most one space or tab, then a number of the
     // common form, well inside the buffer.
-    char* p = buffer.next;
-    if (buffer.last - p > kCommonNumberWindow) {
-        p += (*p == ' ' || *p == '\t') ? 1 : 0;
+    if (buffer.last - buffer.next > kCommonNumberWindow) {
+        const char* p = buffer.next + ((*buffer.next == ' ' || *buffer.next == '\t') ? 1 : 0);
         if (const char* after = takeCommonNumber(p, buffer.last, value)) {
             buffer.next = const_cast<char*>(after);
             return NumberRead::Stored;
@@ -193,9 +192,7 @@ NumberRead readNumber(NavInput& input, double& value) {
     if (!skipWhiteSpace(input)) {
         return NumberRead::End;
     }
-    // After more white space than that, the fast road gets its chance at the
-    // number that follows.
-    if (buffer.next != p && buffer.last - buffer.next >= kCommonNumberWindow) {
+    if (buffer.last - buffer.next >= kCommonNumberWindow) {
         if (const char* after = takeCommonNumber(buffer.next, buffer.last, value)) {
             buffer.next = const_cast<char*>(after);
             return NumberRead::Stored;
