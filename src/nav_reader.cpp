@@ -95,7 +95,7 @@ bool refill(NavInput& input) {
 bool skipWhiteSpace(NavInput& input) {
     InputBuffer& buffer = input.buffer;
     for (;;) {
-        char* p = buffer.next;
+        const char* p = buffer.next;
         std::uint64_t lineFeeds = 0;
         while (p < buffer.last && isWhite(*p)) {
             lineFeeds += *p == '\n' ? 1u : 0u;
@@ -151,7 +151,7 @@ NumberRead readNumberCarefully(NavInput& input, double& value) {
     std::size_t taken = 0;
     bool inputEnded = false;
     for (;;) {
-        char* p = buffer.next;
+        const char* p = buffer.next;
         for (; p < buffer.last && number.take(*p); ++p, ++taken) {
             if (taken < takenStart.size()) {
                 takenStart[taken] = *p;
@@ -178,25 +178,30 @@ NumberRead readNumberCarefully(NavInput& input, double& value) {
     return NumberRead::Failed;
 }
 
+// The fast road at p, which must leave it the window it reads.
+bool tookCommonNumber(InputBuffer& buffer, const char* p, double& value) {
+    const char* after = takeCommonNumber(p, buffer.last, value);
+    if (after == nullptr) {
+        return false;
+    }
+    buffer.next = after;
+    return true;
+}
+
 NumberRead readNumber(NavInput& input, double& value) {
     InputBuffer& buffer = input.buffer;
     // The usual case first: at most one space or tab, then a number of the
     // common form, well inside the buffer.
-    if (buffer.last - buffer.next > kCommonNumberWindow) {
-        const char* p = buffer.next + ((*buffer.next == ' ' || *buffer.next == '\t') ? 1 : 0);
-        if (const char* after = takeCommonNumber(p, buffer.last, value)) {
-            buffer.next = const_cast<char*>(after);
-            return NumberRead::Stored;
-        }
+    const char* p = buffer.next;
+    if (buffer.last - p > kCommonNumberWindow &&
+        tookCommonNumber(buffer, p + ((*p == ' ' || *p == '\t') ? 1 : 0), value)) {
+        return NumberRead::Stored;
     }
     if (!skipWhiteSpace(input)) {
         return NumberRead::End;
     }
-    if (buffer.last - buffer.next >= kCommonNumberWindow) {
-        if (const char* after = takeCommonNumber(buffer.next, buffer.last, value)) {
-            buffer.next = const_cast<char*>(after);
-            return NumberRead::Stored;
-        }
+    if (buffer.last - buffer.next >= kCommonNumberWindow && tookCommonNumber(buffer, buffer.next, value)) {
+        return NumberRead::Stored;
     }
     return readNumberCarefully(input, value);
 }
@@ -222,8 +227,8 @@ void discardRestOfLine(NavInput& input) {
             continue;
         }
         const std::size_t span = std::min(available, budget);
-        if (void* lineFeed = std::memchr(buffer.next, '\n', span)) {
-            buffer.next = static_cast<char*>(lineFeed) + 1;
+        if (const void* lineFeed = std::memchr(buffer.next, '\n', span)) {
+            buffer.next = static_cast<const char*>(lineFeed) + 1;
             ++input.line;
             buffer.atLineStart = true;
             return;

@@ -67,7 +67,7 @@ struct InputBuffer {
     ByteSource source;
     std::size_t capacity;
     std::unique_ptr<char[]> storage;
-    char* next;
+    const char* next;
     char* last;
     std::uint64_t offset = 0;
     bool crHeld = false;

@@ -48,18 +48,18 @@ inline constexpr std::size_t kKeptDigits = 800;
 
 // The longest kept text: a sign, the kept digits, a 1 standing for the
 // non-zero digits dropped after them, and an exponent of the form e-99999999.
-inline constexpr std::size_t kKeptTextCapacity = 1 + kKeptDigits + 1 + 11;
+inline constexpr std::size_t kKeptTextCapacity = 1 + kKeptDigits + 1 + 10;
 
 // A number taken one character at a time. The grammar: an optional leading
 // sign; then digits, one decimal point before any exponent marker, one
 // exponent marker after a digit, and one sign directly after the marker. The
 // first character that does not fit ends the number.
 //
-// Its value is kept as significant digits times a power of ten: leading zeros
-// only move the point, digits beyond kKeptDigits only whether one of them is
-// non-zero and, before the point, the power. An exponent marker that no digit
-// follows is ignored, as the conversion of the longest leading decimal number
-// ignores it ("2e-" is 2).
+// Its value is kept as significant digits times a power of ten. Leading zeros
+// are not kept (after the point each lowers the power); of the digits beyond
+// kKeptDigits only whether one is non-zero is kept (before the point each
+// raises the power). An exponent marker that no digit follows is ignored, as
+// the conversion of the longest leading decimal number ignores it ("2e-" is 2).
 class TakenNumber {
 public:
     // Takes c if it fits the number so far; else returns false and c is not

@@ -251,7 +251,7 @@ TEST(NumberScan, CarefulRoadKeepsHugeNumbersInBoundedSpace) {
             ASSERT_TRUE(number.take(c));
         }
         std::array<char, kKeptTextCapacity> kept;
-        EXPECT_LE(number.keptText(kept).size(), kKeptDigits + 13);
+        EXPECT_LE(number.keptText(kept).size(), kKeptTextCapacity);
     }
     const CarefulScan up = takeCarefully("9007199254740993." + many + "1");
     const CarefulScan even = takeCarefully("9007199254740993." + many);
