@@ -186,6 +186,9 @@ TEST(NumberScan, BothRoadsAgreeOnRandomDecimals) {
         }
         text += " \t\n\r\v\f"[pick(6)];
         fastTaken += expectSameOnBothRoads(text) ? 1 : 0;
+        if (HasFailure()) {
+            return;
+        }
     }
     EXPECT_GT(fastTaken, 100'000); // the fast road was put to the test
 }
@@ -200,6 +203,9 @@ TEST(NumberScan, BothRoadsAgreeOnRandomText) {
             text += alphabet[random() % alphabet.size()];
         }
         expectSameOnBothRoads(text);
+        if (HasFailure()) {
+            return;
+        }
     }
 }
 
