@@ -100,7 +100,7 @@ TEST(Conversion, AFailedReadCarriesItsLineIntoTheMessage) {
     TimeSpan span;
     const ConversionResult result = convert(input, output, 1, span);
     EXPECT_EQ(result.outcome, ConversionOutcome::ReadFailed);
-    EXPECT_EQ(result.line, 5u);
+    EXPECT_EQ(result.inputFault.line, 5u);
     EXPECT_EQ(sink.bytes.size(), 3 * kAttitudeRecordSize); // the records before it are kept
     const ConversionFailure failure = describeFailure(result, "IN", "OUT");
     EXPECT_EQ(messageLine("trelvo", failure.file, failure.line, failure.reason),
