@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 // The record's time fields are defined by arithmetic with a 64-bit
@@ -15,6 +14,8 @@
 // the same bits on every host.
 
 namespace {
+
+using record_detail::roundsUp;
 
 constexpr std::int32_t kOutOfRange = std::numeric_limits<std::int32_t>::min();
 
@@ -38,15 +39,6 @@ Decomposed decompose(double x) {
         return {true, negative, fraction, -1074};
     }
     return {true, negative, fraction | (std::uint64_t{1} << 52), biased - 1075};
-}
-
-// Whether a value with this kept part and this dropped rest rounds up, to
-// nearest with ties to even. Computed without branches: the rest is as good
-// as random from one time to the next.
-inline std::uint64_t roundsUp(std::uint64_t kept, std::uint64_t rest, std::uint64_t half) {
-    const auto above = static_cast<std::uint64_t>(rest > half);
-    const auto tie = static_cast<std::uint64_t>(rest == half);
-    return above | (tie & kept & 1);
 }
 
 // x >> shift, rounded to nearest with ties to even, for any shift >= 1.
@@ -96,17 +88,7 @@ double roundToDouble(bool negative, std::uint64_t significand, int exponent) {
 
 } // namespace
 
-std::int32_t recordSeconds(double t) {
-    // The usual times, from 2^-14 to below 2^19 hours in magnitude: the
-    // exact product is significand * 225 * 2^(biased - 1071), and its whole
-    // part fits 31 bits.
-    const auto bits = std::bit_cast<std::uint64_t>(t);
-    const auto biased = static_cast<unsigned>(bits >> 52) & 0x7FF;
-    if (biased - 1009 <= 1041 - 1009) {
-        const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-        const auto seconds = static_cast<std::int32_t>((significand * 225) >> (1071 - biased));
-        return (bits >> 63) != 0 ? -seconds : seconds;
-    }
+std::int32_t record_detail::secondsInGeneral(double t) {
     const Decomposed d = decompose(t);
     if (!d.finite) {
         return kOutOfRange;
@@ -179,31 +161,7 @@ double roundedMicroProduct(double t) {
     return roundToDouble(d.negative, product.significand, product.exponent);
 }
 
-std::int32_t recordMicroseconds(double t) {
-    // The usual times, from 2^-14 to below 2^19 hours in magnitude: the
-    // same two roundings, and the whole part, straight from the integers.
-    const auto bits = std::bit_cast<std::uint64_t>(t);
-    const auto biased = static_cast<unsigned>(bits >> 52) & 0x7FF;
-    if (biased - 1009 <= 1041 - 1009) {
-        const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-        // significand * 3 515 625 has 74 or 75 bits: 10 or 11 in high.
-        constexpr std::uint64_t kOddFactor = 3515625;
-        const std::uint64_t lowPart = (significand & 0xFFFF'FFFFu) * kOddFactor;
-        const std::uint64_t highPart = (significand >> 32) * kOddFactor;
-        const std::uint64_t low = lowPart + (highPart << 32);
-        const std::uint64_t high = (highPart >> 32) + (low < lowPart ? 1u : 0u);
-        const auto shift = static_cast<unsigned>(10 + (high >> 10));
-        // To 64 bits; a carry out of 2^64 leaves 0 here.
-        std::uint64_t product = (high << (64 - shift)) | (low >> shift);
-        product +=
-            roundsUp(product, low & ((std::uint64_t{1} << shift) - 1), std::uint64_t{1} << (shift - 1));
-        // To 53 bits: the double is rounded * 2^(biased - 1054 + shift).
-        std::uint64_t rounded = product >> 11;
-        rounded += roundsUp(rounded, product & 0x7FF, 0x400) + (std::uint64_t{product == 0} << 53);
-        const std::uint64_t whole = rounded >> (1054 - biased - shift); // 2 to 35 bits
-        const auto micro = static_cast<std::int32_t>(whole % 1000000);
-        return (bits >> 63) != 0 ? -micro : micro;
-    }
+std::int32_t record_detail::microsecondsInGeneral(double t) {
     const double product = roundedMicroProduct(t);
     if (!std::isfinite(product)) {
         return kOutOfRange;
@@ -228,21 +186,6 @@ AttitudeRecord encodeAttitudeRecord(std::int32_t day, const NavSample& sample) {
         record.slots[carried.slot - 1] = sample.*carried.column;
     }
     return record;
-}
-
-void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavSample& sample) {
-    storeBigEndian32(out + kDayOffset, static_cast<std::uint32_t>(day));
-    storeBigEndian32(out + kSecondsOffset, static_cast<std::uint32_t>(recordSeconds(sample.time)));
-    storeBigEndian32(out + kMicrosecondsOffset, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
-    // All slots zero first, then the carried ones over them. A copy of fixed
-    // size becomes a few vector stores; memset here became a string
-    // instruction with a slow start.
-    static constexpr unsigned char kZeroSlots[kAttitudeRecordSize - slotOffset(1)] = {};
-    std::memcpy(out + slotOffset(1), kZeroSlots, sizeof kZeroSlots);
-    for (const CarriedColumn& carried : kCarriedColumns) {
-        storeBigEndian64(out + slotOffset(carried.slot),
-                         std::bit_cast<std::uint64_t>(sample.*carried.column));
-    }
 }
 
 AttitudeRecord decodeAttitudeRecord(const unsigned char* bytes) {

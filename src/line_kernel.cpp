@@ -480,6 +480,9 @@ struct Avx2Isa {
             const char* const endB = pair < 3 ? chunk + ends[2 * pair + 1] : endA;
             parts[pair] =
                 takePair(start, endA, startB, endB, divisors[2 * pair], divisors[2 * pair + 1], faults);
+            // Each pair's faults now: the compiler would keep what they are
+            // made of until the end, in more registers than there are.
+            asm("" : "+r"(faults));
             start = endB + 1;
         }
         // The first and the last parts of numbers 0 to 3, and of 4 to 7.
