@@ -190,9 +190,10 @@ struct alignas(32) BodyShape {
 
 constexpr unsigned kNoPoint = 16;
 constexpr std::size_t kShapeLengths = 32;
+constexpr std::size_t kShapePlaces = kNoPoint + 1;
 
 constexpr auto kBodyShapes = [] {
-    std::array<BodyShape, (kNoPoint + 1) * kShapeLengths> shapes{};
+    std::array<BodyShape, kShapePlaces * kShapeLengths> shapes{};
     for (unsigned point = 0; point <= kNoPoint; ++point) {
         for (unsigned length = 0; length < kShapeLengths; ++length) {
             BodyShape& shape = shapes[point * kShapeLengths + length];
@@ -216,10 +217,14 @@ constexpr auto kBodyShapes = [] {
 
 // The shape of a body of this length whose point bits (within the length)
 // are these; bits of faults are set where it cannot be of the common form.
-inline const BodyShape& shapeOf(unsigned length, unsigned point, unsigned& faults) {
+inline std::size_t shapeIndex(unsigned length, unsigned point, unsigned& faults) {
     faults |= (point & (point - 1)) | (length >> 5); // a second point, or far too long
     const auto place = static_cast<unsigned>(std::countr_zero(point | (1u << kNoPoint)));
-    return kBodyShapes[place * kShapeLengths + (length & (kShapeLengths - 1))];
+    return place * kShapeLengths + (length & (kShapeLengths - 1));
+}
+
+inline const BodyShape& shapeOf(unsigned length, unsigned point, unsigned& faults) {
+    return kBodyShapes[shapeIndex(length, point, faults)];
 }
 
 // Where a number's body starts: after its sign, if any.
@@ -325,7 +330,74 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
     return {rest.stop, records + rest.records};
 }
 
-// SSE2: one number at a time.
+// SSE2, which has no byte shuffle: one number at a time, its digits read
+// where they stand, each with the weight of its place.
+struct PlaceWeights {
+    std::array<std::int16_t, 16> pairs;  // of each byte: a digit 1 or 10, the point and bytes after none
+    std::array<std::int16_t, 8> fours;   // of each pair: 1, 10 or 100
+    std::array<std::int16_t, 8> eights;  // of each four: 1 to 10000
+    std::array<std::uint64_t, 2> scales; // of the two eights, to the packed integer
+};
+
+constexpr auto kPlaceWeights = [] {
+    constexpr std::array<std::uint64_t, 16> kPowers = [] {
+        std::array<std::uint64_t, 16> powers{};
+        std::uint64_t power = 1;
+        for (auto& p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    // The weight of a place whose exponent is that above the least of its
+    // group: none where there is no digit.
+    const auto weight = [&](int exponent, int least) {
+        return static_cast<std::int16_t>(exponent < 0 ? 0
+                                                      : kPowers[static_cast<std::size_t>(exponent - least)]);
+    };
+    // The least exponent of a group, -1 for none.
+    const auto least = [](int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); };
+    std::array<PlaceWeights, kShapePlaces * kShapeLengths> all{};
+    for (unsigned point = 0; point <= kNoPoint; ++point) {
+        for (unsigned length = 0; length <= 16; ++length) {
+            const bool hasPoint = point != kNoPoint;
+            const unsigned digits = length - (hasPoint ? 1 : 0);
+            if ((hasPoint && point >= length) || digits < 1 || digits > 15) {
+                continue;
+            }
+            // Each digit's exponent in the packed integer, w * 10^(15 - digits).
+            std::array<int, 16> exponents{};
+            exponents.fill(-1);
+            int after = 15 - static_cast<int>(digits);
+            for (unsigned place = length; place-- > 0;) {
+                if (place != point) {
+                    exponents[place] = after++;
+                }
+            }
+            PlaceWeights& weights = all[point * kShapeLengths + length];
+            std::array<int, 8> pairLeast{};
+            for (std::size_t j = 0; j < 8; ++j) {
+                pairLeast[j] = least(exponents[2 * j], exponents[2 * j + 1]);
+                weights.pairs[2 * j] = weight(exponents[2 * j], pairLeast[j]);
+                weights.pairs[2 * j + 1] = weight(exponents[2 * j + 1], pairLeast[j]);
+            }
+            std::array<int, 4> fourLeast{};
+            for (std::size_t k = 0; k < 4; ++k) {
+                fourLeast[k] = least(pairLeast[2 * k], pairLeast[2 * k + 1]);
+                weights.fours[2 * k] = weight(pairLeast[2 * k], fourLeast[k]);
+                weights.fours[2 * k + 1] = weight(pairLeast[2 * k + 1], fourLeast[k]);
+            }
+            for (std::size_t m = 0; m < 2; ++m) {
+                const int eightLeast = least(fourLeast[2 * m], fourLeast[2 * m + 1]);
+                weights.eights[2 * m] = weight(fourLeast[2 * m], eightLeast);
+                weights.eights[2 * m + 1] = weight(fourLeast[2 * m + 1], eightLeast);
+                weights.scales[m] = eightLeast < 0 ? 0 : kPowers[static_cast<std::size_t>(eightLeast)];
+            }
+        }
+    }
+    return all;
+}();
+
 struct Sse2Isa {
     // The spaces, tabs and line feeds of 64 bytes: bit i for byte i.
     static std::uint64_t separatorBits(const char* block) {
@@ -340,17 +412,7 @@ struct Sse2Isa {
         return bits;
     }
 
-    // Bytes 0 to count - 1 set, the others clear (count 0 to 31).
-    static __m128i leadingBytes(unsigned count) {
-        static constexpr std::array<std::uint8_t, 64> kBytes = [] {
-            std::array<std::uint8_t, 64> bytes{};
-            for (std::size_t i = 0; i < 32; ++i) {
-                bytes[i] = 0xFF;
-            }
-            return bytes;
-        }();
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBytes.data() + 32 - (count & 31)));
-    }
+    static __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
     // Reads the seven numbers of the line that starts at line and whose
     // numbers end at chunk + ends[0 to 6]; faults where one is not of the
@@ -363,7 +425,7 @@ struct Sse2Isa {
             const char* const end = chunk + ends[column];
             const char* const body = bodyOf(start);
             const auto length = static_cast<unsigned>(end - body);
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body));
+            const __m128i bytes = load(body);
             const __m128i digitValues = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
             const auto digitBits = static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digitValues, _mm_set1_epi8(9)), digitValues)));
@@ -372,27 +434,19 @@ struct Sse2Isa {
             const unsigned within = (1u << (length & 31)) - 1;
             const unsigned point = pointBits & within;
             faults |= ((digitBits | point) & within) ^ within;
-            const BodyShape& shape = shapeOf(length, point, faults);
-            // Pack the digits to the front: those after the point move down
-            // one place; nothing after the digits stays.
-            const unsigned digits = length - (point != 0 ? 1 : 0);
-            const __m128i before =
-                leadingBytes(static_cast<unsigned>(std::countr_zero(point | (1u << kNoPoint))));
-            const __m128i packed =
-                _mm_and_si128(_mm_or_si128(_mm_and_si128(digitValues, before),
-                                           _mm_andnot_si128(before, _mm_srli_si128(digitValues, 1))),
-                              leadingBytes(digits));
-            // Pairs, fours, eights; the sixteenth value is zero.
+            const std::size_t shape = shapeIndex(length, point, faults);
+            const PlaceWeights& weights = kPlaceWeights[shape];
+            // Pairs, fours, eights, then the packed integer.
             const __m128i zero = _mm_setzero_si128();
             const __m128i pairs = _mm_packs_epi32(
-                _mm_madd_epi16(_mm_unpacklo_epi8(packed, zero), _mm_set1_epi32(0x0001000A)),
-                _mm_madd_epi16(_mm_unpackhi_epi8(packed, zero), _mm_setr_epi16(10, 1, 10, 1, 10, 1, 1, 0)));
-            const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 10, 1));
-            const __m128i eights =
-                _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 1000, 1, 0, 0, 0, 0));
-            const auto x =
-                static_cast<std::int64_t>(packedValue(static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights))));
-            values[column] = static_cast<double>(x) / shape.divisors[*start == '-' ? 1 : 0];
+                _mm_madd_epi16(_mm_unpacklo_epi8(digitValues, zero), load(weights.pairs.data())),
+                _mm_madd_epi16(_mm_unpackhi_epi8(digitValues, zero), load(weights.pairs.data() + 8)));
+            const __m128i fours = _mm_madd_epi16(pairs, load(weights.fours.data()));
+            const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), load(weights.eights.data()));
+            const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
+            const auto x = static_cast<std::int64_t>((both & 0xFFFF'FFFFu) * weights.scales[0] +
+                                                     (both >> 32) * weights.scales[1]);
+            values[column] = static_cast<double>(x) / kBodyShapes[shape].divisors[*start == '-' ? 1 : 0];
             start = end + 1;
         }
         // A shape that is not of the common form gave NaN.
