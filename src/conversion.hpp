@@ -45,7 +45,7 @@ struct ConversionResult {
 // whole input without one, go the careful road of the reader. Both give the
 // same records.
 ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
-                         std::optional<LineKernel> kernel = fastestLineKernel());
+                         std::optional<LineKernel> kernel = chosenLineKernel());
 
 // What a message about a failed conversion says: the file at fault (one of
 // the two paths given), the line when one is at fault (else 0) and why.

@@ -599,7 +599,12 @@ bool lineKernelRuns(LineKernel kernel) {
     return false;
 }
 
-LineKernel fastestLineKernel() {
+LineKernel chosenLineKernel() {
+#ifdef TRELVO_FORCED_LINE_KERNEL
+    if (lineKernelRuns(LineKernel::TRELVO_FORCED_LINE_KERNEL)) {
+        return LineKernel::TRELVO_FORCED_LINE_KERNEL;
+    }
+#endif
     for (const LineKernel kernel : {LineKernel::Avx2, LineKernel::Sse2}) {
         if (lineKernelRuns(kernel)) {
             return kernel;

@@ -18,8 +18,10 @@ enum class LineKernel { Scalar, Sse2, Avx2 };
 // on every x86-64, AVX2 where the processor and the system support it.
 bool lineKernelRuns(LineKernel kernel);
 
-// The fastest kernel that this host runs. A run asks once, at its start.
-LineKernel fastestLineKernel();
+// The kernel a run uses, asked once at its start: the fastest that this host
+// runs. A build for the tests and the benchmark may force one instead (the
+// CMake option TRELVO_LINE_KERNEL), where the host runs it.
+LineKernel chosenLineKernel();
 
 // How far a kernel got: stop is the start of the first line it did not
 // convert (last when it converted every line), and each converted line gave

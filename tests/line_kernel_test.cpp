@@ -325,7 +325,7 @@ TEST(LineKernel, LinesOfTheFormThatNeedCare) {
 }
 
 TEST(LineKernel, FastestKernelRunsHere) {
-    EXPECT_TRUE(lineKernelRuns(fastestLineKernel()));
+    EXPECT_TRUE(lineKernelRuns(chosenLineKernel()));
     EXPECT_TRUE(lineKernelRuns(LineKernel::Scalar));
 }
 
