@@ -15,12 +15,11 @@
 // record is the same whichever road the line takes.
 //
 // The kernels: the scalar reference reads a line a byte at a time. The
-// x86-64 kernels first index the spaces, tabs and line feeds of a chunk of
-// text, 64 bytes at a time; every line then finds its seven numbers in the
-// index without a scan, and each number is read from one 16-byte load: with
-// SSE2 (which every x86-64 has) its digits become an integer eight at a time
-// in a general register, with AVX2 they are shuffled into place and
-// multiplied out in the vector unit.
+// x86-64 kernels index the spaces, tabs and line feeds of a chunk of text, 64
+// bytes at a time; each line then finds its seven numbers in the index
+// without a scan. They read the numbers of a batch of lines, then write the
+// batch's records. A line that they refuse goes to the scalar reference
+// before the kernel stops, so every kernel takes the same lines.
 
 #include "attitude_record.hpp"
 #include "nav_sample.hpp"
@@ -139,13 +138,14 @@ KernelStop convertLinesScalar(const char* first, const char* last, unsigned char
 
 // The x86-64 kernels.
 //
-// Each number's body (the number without its sign) comes from one 16-byte
-// load. Its shape, the place of its point and its length, says whether it is
-// of the common form and where its digits are. The digits are then packed
-// to the front, without the point and with zeros after them, and read as a
-// 15-digit integer X by adding up pairs, fours and eights with fixed weights.
-// X is w * 10^(15 - digits), so w / 10^f is X / 10^(15 - integer digits):
-// both exact doubles, one division, the same correctly rounded value.
+// Each number comes from one 16-byte load. Its shape, the place of its point
+// and its length, says from a table whether it is of the common form and how
+// to read it. Its digits make a 15-digit integer X, the digits first and
+// zeros after them: X = w * 10^(15 - digits), so w / 10^f is
+// X / 10^(15 - integer digits), both exact doubles, one division, the same
+// correctly rounded value. SSE2 (which every x86-64 has) weighs each digit by
+// its place and sums pairs, fours and eights; AVX2 shuffles the digits to
+// the front first, reads two numbers at a time and divides four at a time.
 
 #define TRELVO_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 
@@ -230,12 +230,6 @@ inline const BodyShape& shapeOf(unsigned length, unsigned point, unsigned& fault
 // Where a number's body starts: after its sign, if any.
 inline const char* bodyOf(const char* start) {
     return start + ((*start == '-' || *start == '+') ? 1 : 0);
-}
-
-// The integer of 15 digit values packed to the front (the sixteenth is zero)
-// from its two eight-digit parts, the first eight and the last seven.
-inline std::uint64_t packedValue(std::uint64_t parts) {
-    return (parts & 0xFFFF'FFFFu) * 10'000'000 + (parts >> 32);
 }
 
 // Lines read at a time before their records are written: the two loops each
@@ -525,7 +519,7 @@ struct Avx2Isa {
                                          LineValues& values) {
         unsigned faults = 0;
         std::array<const double*, 8> divisors;
-        __m256i parts[4]; // NOLINT(modernize-avoid-c-arrays): std::array drops the vector's alignment
+        __m256i parts[4]; // std::array would drop the vectors' alignment
         const char* start = line;
 #pragma GCC unroll 4
         for (std::size_t pair = 0; pair < 4; ++pair) {

@@ -324,7 +324,7 @@ TEST(LineKernel, LinesOfTheFormThatNeedCare) {
     }
 }
 
-TEST(LineKernel, FastestKernelRunsHere) {
+TEST(LineKernel, ChosenKernelRunsHere) {
     EXPECT_TRUE(lineKernelRuns(chosenLineKernel()));
     EXPECT_TRUE(lineKernelRuns(LineKernel::Scalar));
 }
