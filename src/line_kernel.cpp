@@ -150,8 +150,11 @@ KernelStop convertLinesScalar(const char* first, const char* last, unsigned char
 #define TRELVO_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 
 // A chunk is indexed, then its lines are read: small enough that its bytes
-// stay in the first-level cache from the one pass to the other.
+// stay in the first-level cache from the one pass to the other. The first
+// chunk of a call is smaller, and each next one twice as large: where lines
+// of other forms come often, the index of a chunk is mostly wasted.
 constexpr std::size_t kChunkSize = 4096;
+constexpr std::size_t kFirstChunkSize = 256;
 constexpr std::size_t kBlockSize = 64;
 // The index takes a group of offsets at a time and may write this many
 // beyond the last.
@@ -256,25 +259,32 @@ inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::
 
 // The lines of [first, last), a chunk at a time in three passes: index the
 // spaces, tabs and line feeds; read the numbers of a batch of lines; write
-// their records. A line that the vector reading refuses goes to the scalar
-// reference; near last, where a block or a number's load would pass it, the
-// scalar kernel takes the rest.
+// their records. The first line goes to the scalar reference, so that a call
+// on a line of another form costs no more than that line. So does a line
+// that the vector reading refuses; and near last, where a block or a
+// number's load would pass it, the scalar kernel takes the rest.
 template <class Isa>
 inline KernelStop convertIndexedLines(const char* first, const char* last, unsigned char* out,
                                       std::size_t room, std::int32_t day, TimeSpan& span) {
+    const KernelStop head = convertLinesScalar(first, last, out, std::min<std::size_t>(room, 1), day, span);
+    if (head.records == 0) {
+        return head;
+    }
     TimeSpan bounds = span;
-    const char* line = first;
-    std::size_t records = 0;
+    const char* line = head.stop;
+    std::size_t records = head.records;
     std::array<std::uint32_t, kChunkSize + kIndexSlack> index; // offsets in the chunk of its separators
     std::array<LineValues, kBatchLines> batch;
     const auto stopAt = [&](const char* stop) {
         span = bounds;
         return KernelStop{stop, records};
     };
+    std::size_t chunkSize = kFirstChunkSize;
     while (records < room) {
         const char* const chunk = line;
         const std::size_t size =
-            std::min(kChunkSize, static_cast<std::size_t>(last - chunk) / kBlockSize * kBlockSize);
+            std::min(chunkSize, static_cast<std::size_t>(last - chunk) / kBlockSize * kBlockSize);
+        chunkSize = std::min(2 * chunkSize, kChunkSize);
         std::size_t entries = 0;
         for (std::size_t block = 0; block < size; block += kBlockSize) {
             entries = appendOffsets(index.data(), entries, static_cast<std::uint32_t>(block),
