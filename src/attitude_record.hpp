@@ -135,7 +135,7 @@ inline std::int32_t recordMicroseconds(double t) {
     // To 53 bits: the double is rounded * 2^(biased - 1054 + shift), and its
     // whole part that shifted right by 2 to 35 bits.
     std::uint64_t rounded = product >> 11;
-    rounded += roundsUp(rounded, product & 0x7FF, 0x400) + (std::uint64_t{product == 0} << 53);
+    rounded += roundsUp(rounded, product & 0x7FF, 0x400) + (static_cast<std::uint64_t>(product == 0) << 53);
     const auto biased = static_cast<unsigned>(bits >> 52) & 0x7FF;
     const auto micro = static_cast<std::int32_t>((rounded >> (1054 - biased - shift)) % 1000000);
     return (bits >> 63) != 0 ? -micro : micro;

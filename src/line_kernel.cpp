@@ -406,7 +406,7 @@ struct Sse2Isa {
     // The spaces, tabs and line feeds of 64 bytes: bit i for byte i.
     static std::uint64_t separatorBits(const char* block) {
         std::uint64_t bits = 0;
-        for (int i = 0; i < 4; ++i) {
+        for (std::size_t i = 0; i < 4; ++i) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
             const __m128i separator = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
                                                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),

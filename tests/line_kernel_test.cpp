@@ -265,7 +265,7 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheCarefulRoadDoes) {
             }
             common += lineCase.common ? 1 : 0;
             text += line;
-            lines.push_back(std::move(lineCase));
+            lines.push_back(lineCase);
         }
         total += lines.size();
         for (const LineKernel kernel : runnableKernels()) {
