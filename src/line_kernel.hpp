@@ -1,9 +1,10 @@
 #pragma once
 
 // The line kernel: the fast road of a conversion. It takes whole lines
-// straight from the read buffer and turns each line of the common form (see
-// line_kernel.cpp) into its record in the output buffer; the first line of
-// any other form is left to the careful reader, which then hands back.
+// straight from the read buffer and turns each line of the common form
+// (line_kernel.cpp states it) into its record in the output buffer; the
+// first line of any other form is left to the reader, the careful road,
+// which then hands back.
 
 #include "time_span.hpp"
 
@@ -32,9 +33,10 @@ struct KernelStop {
 };
 
 // Converts the lines from first on: for each line of the common form, writes
-// its record with the day at out (172 bytes each, room records at most) and
-// takes its time into the span. Stops before the first line that is not of
-// the common form, when room records are written, or at last.
+// its record with the day at out (kAttitudeRecordSize bytes each, room
+// records at most) and takes its time into the span. Stops before the first
+// line that is not of the common form, when room records are written, or at
+// last.
 //
 // first is the start of a line and [first, last) holds whole lines: empty, or
 // ending with a line feed. The kernel reads nothing outside [first, last).

@@ -1,4 +1,5 @@
 #include "attitude_record.hpp"
+#include "conversion.hpp"
 #include "line_kernel.hpp"
 #include "memory_io.hpp"
 #include "nav_reader.hpp"
@@ -14,6 +15,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -319,6 +321,40 @@ TEST(LineKernel, LinesOfTheFormThatNeedCare) {
             } else {
                 EXPECT_EQ(stop.records, beforeLines);
                 EXPECT_EQ(stop.stop, lines.data() + before.size());
+            }
+        }
+    }
+}
+
+// A whole run with each kernel gives the run without one, whatever the read
+// size and the buffer: lines cut by the buffer's edge, lines the kernel
+// leaves, a sample across lines and a failed number at the end.
+TEST(LineKernel, RunsWithEachKernelAreTheRunWithoutOne) {
+    LineMaker maker(11);
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += maker.line();
+    }
+    text += "1 2 3\n4 5 6 7\n12.5 1 2 3 4 5 6\n1 2 x\n";
+    for (const std::size_t capacity :
+         {std::size_t{64}, std::size_t{100}, std::size_t{1000}, std::size_t{5000}}) {
+        for (const std::size_t chunk : {std::size_t{7}, std::size_t{64}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", reads of " << chunk);
+            const auto run = [&](std::optional<LineKernel> kernel) {
+                MemorySource memory{text, chunk};
+                NavInput input(memory.source(), capacity);
+                MemorySink sink;
+                OutputBuffer output(sink.sink(), 5 * kAttitudeRecordSize);
+                TimeSpan span;
+                const ConversionResult result = convert(input, output, kDay, span, kernel);
+                return std::tuple(result.outcome, result.records, result.inputFault.line, sink.bytes,
+                                  spanLine(span));
+            };
+            const auto careful = run(std::nullopt);
+            ASSERT_EQ(std::get<0>(careful), ConversionOutcome::Malformed);
+            for (const LineKernel kernel : runnableKernels()) {
+                SCOPED_TRACE(kernelName(kernel));
+                EXPECT_EQ(run(kernel), careful);
             }
         }
     }
