@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 inline constexpr std::size_t kSlotCount = 20;
 
@@ -151,14 +150,15 @@ inline void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavS
     storeBigEndian32(out + kDayOffset, static_cast<std::uint32_t>(day));
     storeBigEndian32(out + kSecondsOffset, static_cast<std::uint32_t>(recordSeconds(sample.time)));
     storeBigEndian32(out + kMicrosecondsOffset, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
-    // All slots zero first, then the carried ones over them. A copy of fixed
-    // size becomes a few vector stores; memset here became a string
-    // instruction with a slow start.
-    static constexpr unsigned char kZeroSlots[kAttitudeRecordSize - slotOffset(1)] = {};
-    std::memcpy(out + slotOffset(1), kZeroSlots, sizeof kZeroSlots);
+    // Each slot stored once: the carried ones, and zero in the reserved
+    // ones. Zeroing all of them first and the carried ones over them costs
+    // more where the processor meets the overlapping stores badly.
     for (const CarriedColumn& carried : kCarriedColumns) {
         storeBigEndian64(out + slotOffset(carried.slot),
                          std::bit_cast<std::uint64_t>(sample.*carried.column));
+    }
+    for (const std::size_t slot : kReservedSlots) {
+        storeBigEndian64(out + slotOffset(slot), 0);
     }
 }
 
