@@ -30,12 +30,12 @@ const std::string& sampleText() {
 struct StringSource {
     const std::string* text;
     std::size_t position = 0;
-    static long read(void* context, char* destination, std::size_t size) {
+    static int read(void* context, char* destination, std::size_t size, std::size_t& got) {
         auto& self = *static_cast<StringSource*>(context);
-        const std::size_t count = std::min(size, self.text->size() - self.position);
-        std::memcpy(destination, self.text->data() + self.position, count);
-        self.position += count;
-        return static_cast<long>(count);
+        got = std::min(size, self.text->size() - self.position);
+        std::memcpy(destination, self.text->data() + self.position, got);
+        self.position += got;
+        return 0;
     }
 };
 
@@ -84,7 +84,7 @@ void convertAll(benchmark::State& state) {
     for (auto _ : state) {
         StringSource source{&text};
         NavInput input({&StringSource::read, &source});
-        RecordOutput output({&dropBytes, nullptr});
+        OutputBuffer output({&dropBytes, nullptr}, kDefaultOutputCapacity);
         TimeSpan span;
         benchmark::DoNotOptimize(convert(input, output, 123, span));
     }

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemorySource source{text, 1 + size % 61};
     NavInput input(source.source(), kMinimumInputCapacity);
     MemorySink sink;
-    RecordOutput output(sink.sink(), 3 * kAttitudeRecordSize);
+    OutputBuffer output(sink.sink(), 3 * kAttitudeRecordSize);
     TimeSpan span;
     const ConversionResult result = convert(input, output, day, span);
 
@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             include(expectedSpan, sample.time);
         }
     }
-    check(result.end ==
-              (outcome == ReadOutcome::Malformed ? ConversionEnd::Malformed : ConversionEnd::Completed),
+    check(result.outcome == (outcome == ReadOutcome::Malformed ? ConversionOutcome::Malformed
+                                                               : ConversionOutcome::Completed),
           "how the run ended");
     check(result.records == accepted.size(), "number of records");
     check(sink.bytes.size() == kAttitudeRecordSize * accepted.size(), "output length");

@@ -1,23 +1,12 @@
 #include "conversion.hpp"
 
 #include "attitude_record.hpp"
+#include "messages.hpp"
+#include "platform.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-
-RecordOutput::RecordOutput(ByteSink byteSink, std::size_t bufferCapacity)
-    : sink(byteSink), capacity(std::max(bufferCapacity, kAttitudeRecordSize)),
-      buffer(std::make_unique<unsigned char[]>(capacity)) {}
-
-bool flush(RecordOutput& output) {
-    if (output.used == 0 || output.writeError != 0) {
-        return output.writeError == 0;
-    }
-    output.writeError = output.sink.write(output.sink.context, output.buffer.get(), output.used);
-    output.used = 0;
-    return output.writeError == 0;
-}
 
 std::int32_t parseDay(std::string_view text) {
     std::size_t i = 0;
@@ -41,9 +30,9 @@ std::int32_t parseDay(std::string_view text) {
     return static_cast<std::int32_t>(std::min(magnitude, kLimit - 1));
 }
 
-ConversionResult convert(NavInput& input, RecordOutput& output, std::int32_t day, TimeSpan& span) {
+ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span) {
     NavSample sample;
-    std::uint64_t records = 0;
+    ConversionResult result;
     for (;;) {
         const ReadOutcome outcome = readNavSample(input, sample);
         if (outcome == ReadOutcome::Complete) {
@@ -53,23 +42,49 @@ ConversionResult convert(NavInput& input, RecordOutput& output, std::int32_t day
                 continue;
             }
             include(span, sample.time);
-            if (output.capacity - output.used < kAttitudeRecordSize && !flush(output)) {
-                return {ConversionEnd::WriteFailed, records};
+            unsigned char* const out = output.room(kAttitudeRecordSize);
+            if (output.error() != 0) {
+                break;
             }
-            writeAttitudeRecord(output.buffer.get() + output.used, day, sample);
-            output.used += kAttitudeRecordSize;
-            ++records;
+            writeAttitudeRecord(out, day, sample);
+            output.commit(kAttitudeRecordSize);
+            ++result.records;
             continue;
         }
-        if (!flush(output)) {
-            return {ConversionEnd::WriteFailed, records};
+        if (output.flush() != 0) {
+            break;
         }
         if (outcome == ReadOutcome::Malformed) {
-            return {ConversionEnd::Malformed, records};
+            result.outcome = ConversionOutcome::Malformed;
+            result.fault = input.fault;
+        } else if (input.readError != 0) {
+            result.outcome = ConversionOutcome::ReadFailed;
+            result.line = input.line;
+            result.error = input.readError;
         }
-        if (input.readError != 0) {
-            return {ConversionEnd::ReadFailed, records};
-        }
-        return {ConversionEnd::Completed, records};
+        return result;
     }
+    result.outcome = ConversionOutcome::WriteFailed;
+    result.error = output.error();
+    return result;
+}
+
+ConversionFailure describeFailure(const ConversionResult& result, std::string_view inputPath,
+                                  std::string_view outputPath) {
+    switch (result.outcome) {
+    case ConversionOutcome::Malformed: {
+        const ReadFault& fault = result.fault;
+        std::string reason =
+            fault.kind == NumberFault::OutOfRange ? "number out of range: " : "not a number: ";
+        reason += inQuotes(fault.textCut ? fault.text + "..." : fault.text);
+        return {inputPath, fault.line, reason};
+    }
+    case ConversionOutcome::ReadFailed:
+        return {inputPath, result.line, systemReason(result.error)};
+    case ConversionOutcome::WriteFailed:
+        return {outputPath, 0, systemReason(result.error)};
+    case ConversionOutcome::Completed:
+        break;
+    }
+    return {outputPath, 0, "completed"};
 }

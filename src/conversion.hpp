@@ -1,54 +1,38 @@
 #pragma once
 
+#include "attitude_record.hpp"
+#include "byte_io.hpp"
 #include "nav_reader.hpp"
 #include "time_span.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <string>
 #include <string_view>
-
-// Where the record bytes go. write takes all size bytes and returns 0, or
-// the system error number when writing failed.
-struct ByteSink {
-    int (*write)(void* context, const unsigned char* data, std::size_t size);
-    void* context;
-};
 
 // About 256 KiB, a whole number of records: large writes, and with the input
 // buffer it stays within the processor's second-level cache.
-inline constexpr std::size_t kDefaultOutputCapacity = std::size_t{1524} * 172;
-
-// The output buffer: records are encoded straight into it and leave it in
-// large writes.
-struct RecordOutput {
-    explicit RecordOutput(ByteSink byteSink, std::size_t bufferCapacity = kDefaultOutputCapacity);
-
-    ByteSink sink;
-    std::size_t capacity;
-    std::unique_ptr<unsigned char[]> buffer;
-    std::size_t used = 0;
-    int writeError = 0; // the system error number of the failed write, else 0
-};
-
-// Hands the buffered bytes to the sink. False when that failed.
-bool flush(RecordOutput& output);
+inline constexpr std::size_t kDefaultOutputCapacity = std::size_t{1524} * kAttitudeRecordSize;
 
 // The day from the command line: leading white space, an optional sign and
 // decimal digits; whatever follows is ignored, no digit gives 0, and digits
 // beyond the signed 32-bit range saturate at its limits.
 std::int32_t parseDay(std::string_view text);
 
-enum class ConversionEnd {
+enum class ConversionOutcome {
     Completed,   // the input ended; every record is in the sink
-    Malformed,   // a number could not be read: input.fault says which
-    ReadFailed,  // input.readError says why
-    WriteFailed, // output.writeError says why
+    Malformed,   // a number could not be read: fault says which and where
+    ReadFailed,  // reading the input failed at line, for error
+    WriteFailed, // writing the output failed, for error
 };
 
+// How a conversion ended, with all that a message about it needs.
 struct ConversionResult {
-    ConversionEnd end;
-    std::uint64_t records; // records handed to the output
+    ConversionOutcome outcome = ConversionOutcome::Completed;
+    std::uint64_t records = 0; // records handed to the output
+    std::uint64_t line = 0;    // ReadFailed: the input's line when reading failed
+    int error = 0;             // ReadFailed, WriteFailed: the error number
+    ReadFault fault;           // Malformed
 };
 
 // The conversion loop: reads sample after sample, drops those whose time is
@@ -56,4 +40,16 @@ struct ConversionResult {
 // end of the input, at the first malformed number, read error or failed write;
 // the records of the samples read before then are flushed (unless the
 // failure was the write itself).
-ConversionResult convert(NavInput& input, RecordOutput& output, std::int32_t day, TimeSpan& span);
+ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span);
+
+// What a message about a failed conversion says: the file at fault (one of
+// the two paths given), the line when one is at fault (else 0) and why.
+struct ConversionFailure {
+    std::string_view file;
+    std::uint64_t line;
+    std::string reason;
+};
+
+// Only for a result that did not complete.
+ConversionFailure describeFailure(const ConversionResult& result, std::string_view inputPath,
+                                  std::string_view outputPath);

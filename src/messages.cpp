@@ -1,14 +1,12 @@
 #include "messages.hpp"
 
-#include <cstring>
+namespace {
 
-std::string escaped(std::string_view text) {
+void appendEscaped(std::string& out, std::string_view text, bool inQuotes) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '"') {
+        if (inQuotes && (c == '\\' || c == '"')) {
             out.push_back('\\');
             out.push_back(c);
         } else if (byte < 0x20 || byte >= 0x7F) {
@@ -19,13 +17,36 @@ std::string escaped(std::string_view text) {
             out.push_back(c);
         }
     }
+}
+
+} // namespace
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendEscaped(out, text, false);
     return out;
 }
 
-std::string systemReason(int error) {
-    std::string reason = std::strerror(error);
-    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
-        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+std::string inQuotes(std::string_view text) {
+    std::string out = "\"";
+    out.reserve(text.size() + 2);
+    appendEscaped(out, text, true);
+    out.push_back('"');
+    return out;
+}
+
+std::string messageLine(std::string_view program, std::string_view file, std::uint64_t line,
+                        std::string_view reason) {
+    std::string message(program);
+    message += ": ";
+    message += escaped(file);
+    if (line != 0) {
+        message += ':';
+        message += std::to_string(line);
     }
-    return reason;
+    message += ": ";
+    message += reason;
+    message += '\n';
+    return message;
 }

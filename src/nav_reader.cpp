@@ -60,10 +60,10 @@ bool refill(NavInput& input) {
             return static_cast<std::size_t>(input.end - input.next) > unread;
         }
         const auto room = input.capacity - static_cast<std::size_t>(input.rawEnd - start);
-        const long got = input.source.read(input.source.context, input.rawEnd, room);
-        if (got <= 0) {
+        std::size_t got = 0;
+        input.readError = input.source.read(input.source.context, input.rawEnd, room, got);
+        if (got == 0 || input.readError != 0) {
             input.sourceEnded = true;
-            input.readError = got < 0 ? static_cast<int>(-got) : 0;
             continue;
         }
         translateLineEnds(input, input.rawEnd + got);

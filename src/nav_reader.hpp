@@ -1,5 +1,6 @@
 #pragma once
 
+#include "byte_io.hpp"
 #include "nav_sample.hpp"
 #include "number_scan.hpp"
 
@@ -9,14 +10,6 @@
 #include <string>
 
 enum class ReadOutcome { Complete, EndOfInput, Malformed };
-
-// Where the reader's bytes come from. read fills destination with up to size
-// bytes and returns how many it stored, 0 at the end of the input, or the
-// negated system error number when reading failed.
-struct ByteSource {
-    long (*read)(void* context, char* destination, std::size_t size);
-    void* context;
-};
 
 // Why the last readNavSample gave Malformed: the line where the failed number
 // begins and the start of its text (what it took and the characters that

@@ -1,19 +1,18 @@
 // trelvo <inputfile> <outputfile> <day>: converts navigation text to binary
 // attitude records and prints the time span it converted.
 
+#include "attitude_record.hpp"
+#include "byte_io.hpp"
 #include "conversion.hpp"
 #include "messages.hpp"
-#include "posix_io.hpp"
+#include "platform.hpp"
 #include "time_span.hpp"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -26,135 +25,112 @@ constexpr std::string_view kUsage = "Convert KAVO egi data to ORVEL binary attit
                                     "trelvo <inputfile> <outputfile> <day>\n"
                                     "\n";
 
-long readFile(void* context, char* destination, std::size_t size) {
-    return readSome(*static_cast<int*>(context), destination, size);
+// The input file as the reader's byte source.
+int readInput(void* context, char* destination, std::size_t size, std::size_t& got) {
+    return readSome(*static_cast<const File*>(context), destination, size, got);
 }
 
-int writeFile(void* context, const unsigned char* data, std::size_t size) {
-    return writeAll(*static_cast<int*>(context), data, size);
-}
-
-struct Failure {
-    std::string_view file; // a path, or "standard output"
-    std::uint64_t line;    // 0 when no line is at fault
-    std::string reason;
+// The output file as the record sink; it counts the bytes the file took, so
+// that a failed write can be cut back to the last whole record.
+struct OutputFile {
+    File file;
+    std::uint64_t taken = 0;
 };
 
+int writeOutput(void* context, const unsigned char* data, std::size_t size) {
+    auto& output = *static_cast<OutputFile*>(context);
+    std::size_t written = 0;
+    const int error = writeAll(output.file, data, size, written);
+    output.taken += written;
+    return error;
+}
+
 // The one place where a failure becomes a message and a status.
-int report(const Failure& failure) {
-    std::string message = "trelvo: " + escaped(failure.file);
-    if (failure.line != 0) {
-        message += ':' + std::to_string(failure.line);
-    }
-    message += ": " + failure.reason + '\n';
-    (void)writeAll(STDERR_FILENO, message.data(), message.size());
+int report(std::string_view file, std::uint64_t line, std::string_view reason) {
+    (void)writeText(StandardStream::Error, messageLine("trelvo", file, line, reason));
     return kStatusFailed;
 }
 
-std::string describe(const ReadFault& fault) {
-    std::string text = fault.kind == NumberFault::OutOfRange ? "number out of range: \"" : "not a number: \"";
-    text += escaped(fault.text);
-    text += fault.textCut ? "...\"" : "\"";
-    return text;
-}
-
-// Owns an open file descriptor and closes it, unchecked, unless released.
-struct OpenFile {
-    int fd = -1;
-    OpenFile() = default;
-    explicit OpenFile(int descriptor) : fd(descriptor) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    // Closes the file and returns 0, or the system error number.
-    int close() {
-        const int status = ::close(fd);
-        fd = -1;
-        return status == 0 ? 0 : errno;
-    }
-};
-
-// A closed standard descriptor would be handed to the first file opened, and
-// the time-span line would then land in the output file. Each closed one is
-// taken by /dev/null opened for reading, so writes to it fail as they should.
-void occupyClosedStandardDescriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            (void)::open("/dev/null", O_RDONLY);
-        }
-    }
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+int report(std::string_view file, std::string_view reason) {
+    return report(file, 0, reason);
 }
 
 int print(const TimeSpan& span) {
-    const std::string line = spanLine(span);
-    return writeAll(STDOUT_FILENO, line.data(), line.size());
+    return writeText(StandardStream::Output, spanLine(span));
 }
 
-int run(int argc, char** argv) {
-    if (argc != 4) {
-        (void)writeAll(STDERR_FILENO, kUsage.data(), kUsage.size());
+int run(const std::vector<std::string>& args) {
+    if (args.size() != 3) {
+        (void)writeText(StandardStream::Error, kUsage);
         return kStatusUsage;
     }
-    occupyClosedStandardDescriptors();
-    const std::string_view inputPath = argv[1];
-    const std::string_view outputPath = argv[2];
+    const std::string& inputPath = args[0];
+    const std::string& outputPath = args[1];
 
     // The input is opened and checked before the output is touched, so that
     // a mistyped input name leaves an earlier output as it was.
-    OpenFile input(::open(argv[1], O_RDONLY | O_CLOEXEC));
-    struct stat inputStat {};
-    if (input.fd < 0 || ::fstat(input.fd, &inputStat) != 0) {
-        return report({inputPath, 0, systemReason(errno)});
+    File input;
+    FileIdentity inputIdentity;
+    if (const int error = openForReading(inputPath, input); error != 0) {
+        return report(inputPath, systemReason(error));
     }
-    if (S_ISDIR(inputStat.st_mode)) {
-        return report({inputPath, 0, systemReason(EISDIR)});
+    if (const int error = identify(input, inputIdentity); error != 0) {
+        return report(inputPath, systemReason(error));
     }
-
-    // Opened without O_TRUNC: an output that is the input itself (by path,
-    // hard link or symbolic link) is refused before a byte of it is lost.
-    OpenFile output(::open(argv[2], O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    struct stat outputStat {};
-    if (output.fd < 0 || ::fstat(output.fd, &outputStat) != 0) {
-        return report({outputPath, 0, systemReason(errno)});
+    if (inputIdentity.kind == FileKind::Directory) {
+        return report(inputPath, systemReason(EISDIR));
     }
-    if (S_ISREG(outputStat.st_mode) && S_ISREG(inputStat.st_mode) && sameFile(inputStat, outputStat)) {
-        return report({outputPath, 0, "output is the same file as the input"});
-    }
-    if (S_ISREG(outputStat.st_mode) && ::ftruncate(output.fd, 0) != 0) {
-        return report({outputPath, 0, systemReason(errno)});
+    if (isUnreadableStandardInput(inputIdentity)) {
+        return report(inputPath, systemReason(EBADF));
     }
 
-    const std::int32_t day = parseDay(argv[3]);
+    // Opened without truncation: an output that is the input itself (by
+    // path, hard link or symbolic link), or the standard output that the
+    // span line goes to, is refused before a byte of it is lost.
+    OutputFile output;
+    FileIdentity outputIdentity;
+    if (const int error = openForWriting(outputPath, output.file); error != 0) {
+        return report(outputPath, systemReason(error));
+    }
+    if (const int error = identify(output.file, outputIdentity); error != 0) {
+        return report(outputPath, systemReason(error));
+    }
+    if (sameFile(inputIdentity, outputIdentity)) {
+        return report(outputPath, "output is the same file as the input");
+    }
+    if (FileIdentity standardOutput; identifyStandard(StandardStream::Output, standardOutput) == 0 &&
+                                     sameFile(outputIdentity, standardOutput)) {
+        return report(outputPath, "output is standard output, where the time span goes");
+    }
+    const bool regularOutput = outputIdentity.kind == FileKind::Regular;
+    if (regularOutput) {
+        if (const int error = truncateFile(output.file, 0); error != 0) {
+            return report(outputPath, systemReason(error));
+        }
+    }
+
+    const std::int32_t day = parseDay(args[2]);
     TimeSpan span;
-    NavInput navInput({readFile, &input.fd});
-    RecordOutput recordOutput({writeFile, &output.fd});
+    NavInput navInput({readInput, &input});
+    OutputBuffer recordOutput({writeOutput, &output}, kDefaultOutputCapacity);
     const ConversionResult result = convert(navInput, recordOutput, day, span);
 
-    (void)input.close(); // everything needed from it has been read
-    const int closeError = output.close();
-    switch (result.end) {
-    case ConversionEnd::Malformed:
-        return report({inputPath, navInput.fault.line, describe(navInput.fault)});
-    case ConversionEnd::ReadFailed:
-        return report({inputPath, navInput.line, systemReason(navInput.readError)});
-    case ConversionEnd::WriteFailed:
-        return report({outputPath, 0, systemReason(recordOutput.writeError)});
-    case ConversionEnd::Completed:
-        break;
+    (void)closeFile(input); // everything needed from it has been read
+    if (result.outcome == ConversionOutcome::WriteFailed && regularOutput) {
+        // A write that failed part way (a full disk, a file-size limit) may
+        // have left part of a record: the file keeps whole records only.
+        (void)truncateFile(output.file, output.taken / kAttitudeRecordSize * kAttitudeRecordSize);
+    }
+    const int closeError = closeFile(output.file);
+    if (result.outcome != ConversionOutcome::Completed) {
+        const ConversionFailure failure = describeFailure(result, inputPath, outputPath);
+        return report(failure.file, failure.line, failure.reason);
     }
     if (closeError != 0) {
-        return report({outputPath, 0, systemReason(closeError)});
+        return report(outputPath, systemReason(closeError));
     }
     if (const int error = print(span); error != 0) {
-        return report({"standard output", 0, systemReason(error)});
+        return report("standard output", systemReason(error));
     }
     return kStatusCompleted;
 }
@@ -162,5 +138,6 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return run(argc, argv);
+    prepareProcess();
+    return run(commandLineArguments(argc, argv));
 }

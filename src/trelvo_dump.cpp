@@ -2,20 +2,17 @@
 // files, one line each, and says what in them is not as the format wants.
 
 #include "attitude_record.hpp"
+#include "byte_io.hpp"
 #include "messages.hpp"
-#include "posix_io.hpp"
+#include "platform.hpp"
 #include "record_dump.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,45 +35,40 @@ constexpr std::string_view kHelp =
     "2 if a file could not be read, ends in a partial record, or has a\n"
     "non-zero value in a slot that the format leaves zero.\n";
 
-int writeAll(int fd, std::string_view bytes) {
-    return ::writeAll(fd, bytes.data(), bytes.size());
-}
-
 void report(std::string_view file, const std::string& problem) {
-    const std::string message = "trelvo-dump: " + escaped(file) + ": " + problem + '\n';
-    (void)writeAll(STDERR_FILENO, message);
+    (void)writeText(StandardStream::Error, messageLine("trelvo-dump", file, 0, problem));
 }
 
-// Standard output through a large buffer that lines are written straight
-// into; the first failed write is kept.
-struct Output {
-    explicit Output(std::size_t lineCapacity)
-        : capacity(std::max(std::size_t{1} << 20, 4 * lineCapacity)),
-          buffer(std::make_unique<char[]>(capacity)), end(buffer.get()) {}
+// Standard output takes the records' lines as bytes, untranslated on every
+// platform, so that CSV and JSON read the same everywhere.
+int writeStandardOutput(void* /*context*/, const unsigned char* data, std::size_t size) {
+    return writeAll(StandardStream::Output, data, size);
+}
 
-    // Where a line of at most need bytes goes; what is held is written out
-    // first when the room is short.
-    char* room(std::size_t need) {
-        if (capacity - static_cast<std::size_t>(end - buffer.get()) < need) {
-            flush();
-        }
-        return end;
-    }
-    void flush() {
-        if (error == 0) {
-            error = ::writeAll(STDOUT_FILENO, buffer.get(), static_cast<std::size_t>(end - buffer.get()));
-        }
-        end = buffer.get();
-    }
+// A line of at most lineCapacity bytes is written at the returned place, then
+// committed up to its end.
+char* lineRoom(OutputBuffer& output, std::size_t lineCapacity) {
+    return reinterpret_cast<char*>(output.room(lineCapacity));
+}
 
-    std::size_t capacity;
-    std::unique_ptr<char[]> buffer;
-    char* end;
-    int error = 0;
+void commitLine(OutputBuffer& output, const char* start, const char* end) {
+    output.commit(static_cast<std::size_t>(end - start));
+}
+
+// Where the bytes of one file come from: an open file or standard input.
+struct DumpSource {
+    const File* file; // nullptr: standard input
 };
 
+int readDumpSource(const DumpSource& source, unsigned char* destination, std::size_t size, std::size_t& got) {
+    auto* bytes = reinterpret_cast<char*>(destination);
+    return source.file != nullptr ? readSome(*source.file, bytes, size, got)
+                                  : readSome(StandardStream::Input, bytes, size, got);
+}
+
 // Shows the records of one open file. Returns false where anything was wrong.
-bool dumpFile(int fd, std::string_view name, DumpFormat format, bool withFile, Output& output) {
+bool dumpFile(const DumpSource& source, std::string_view name, DumpFormat format, bool withFile,
+              OutputBuffer& output) {
     constexpr std::size_t kChunk = 6096 * kAttitudeRecordSize;
     const auto buffer = std::make_unique<unsigned char[]>(kChunk);
     std::size_t held = 0; // bytes of a record not yet complete, at the buffer's start
@@ -85,15 +77,15 @@ bool dumpFile(int fd, std::string_view name, DumpFormat format, bool withFile, O
     const std::string_view fileColumn = withFile ? name : std::string_view();
     const std::size_t lineCapacity = dumpLineCapacity(fileColumn);
     for (;;) {
-        const long got = readSome(fd, buffer.get() + held, kChunk - held);
-        if (got < 0) {
-            report(name, systemReason(static_cast<int>(-got)));
+        std::size_t got = 0;
+        if (const int error = readDumpSource(source, buffer.get() + held, kChunk - held, got); error != 0) {
+            report(name, systemReason(error));
             return false;
         }
         if (got == 0) {
             break;
         }
-        held += static_cast<std::size_t>(got);
+        held += got;
         const std::size_t whole = held / kAttitudeRecordSize * kAttitudeRecordSize;
         for (std::size_t at = 0; at < whole; at += kAttitudeRecordSize, ++index) {
             const AttitudeRecord record = decodeAttitudeRecord(buffer.get() + at);
@@ -102,7 +94,8 @@ bool dumpFile(int fd, std::string_view name, DumpFormat format, bool withFile, O
                        "record " + std::to_string(index) + ": slot " + std::to_string(slot) + " is not zero");
                 sound = false;
             }
-            output.end = writeDumpLine(output.room(lineCapacity), format, fileColumn, index, record);
+            char* const line = lineRoom(output, lineCapacity);
+            commitLine(output, line, writeDumpLine(line, format, fileColumn, index, record));
         }
         held -= whole;
         std::copy(buffer.get() + whole, buffer.get() + whole + held, buffer.get());
@@ -116,17 +109,17 @@ bool dumpFile(int fd, std::string_view name, DumpFormat format, bool withFile, O
 }
 
 int usageError(const std::string& problem) {
-    (void)writeAll(STDERR_FILENO,
-                   "trelvo-dump: " + problem + "\nTry 'trelvo-dump --help' for more information.\n");
+    (void)writeText(StandardStream::Error,
+                    "trelvo-dump: " + problem + "\nTry 'trelvo-dump --help' for more information.\n");
     return kStatusUsage;
 }
 
-int run(int argc, char** argv) {
+int run(const std::vector<std::string>& args) {
     DumpFormat format = DumpFormat::Table;
     std::vector<std::string_view> files;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (const std::string& argument : args) {
+        const std::string_view arg = argument;
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
             files.push_back(arg);
         } else if (arg == "--") {
@@ -136,10 +129,11 @@ int run(int argc, char** argv) {
         } else if (arg == "--json") {
             format = DumpFormat::Json;
         } else if (arg == "-h" || arg == "--help") {
-            return writeAll(STDOUT_FILENO, kHelp) == 0 ? kStatusSound : kStatusProblems;
+            return writeText(StandardStream::Output, kHelp) == 0 ? kStatusSound : kStatusProblems;
         } else if (arg == "--version") {
-            return writeAll(STDOUT_FILENO, "trelvo-dump " TRELVO_VERSION "\n") == 0 ? kStatusSound
-                                                                                    : kStatusProblems;
+            return writeText(StandardStream::Output, "trelvo-dump " TRELVO_VERSION "\n") == 0
+                       ? kStatusSound
+                       : kStatusProblems;
         } else {
             return usageError("unrecognized option '" + escaped(arg) + "'");
         }
@@ -153,25 +147,25 @@ int run(int argc, char** argv) {
     for (const std::string_view name : files) {
         longestLine = std::max(longestLine, dumpLineCapacity(withFile ? name : std::string_view()));
     }
-    Output output(longestLine);
-    output.end = writeDumpHeader(output.room(longestLine), format, withFile);
+    OutputBuffer output({writeStandardOutput, nullptr}, std::max(std::size_t{1} << 20, 4 * longestLine));
+    char* const header = lineRoom(output, longestLine);
+    commitLine(output, header, writeDumpHeader(header, format, withFile));
     bool sound = true;
     for (const std::string_view name : files) {
-        const bool standardInput = name == "-";
-        const int fd = standardInput ? STDIN_FILENO : ::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            report(name, systemReason(errno));
+        if (name == "-") {
+            sound = dumpFile({nullptr}, name, format, withFile, output) && sound;
+            continue;
+        }
+        File file;
+        if (const int error = openForReading(std::string(name), file); error != 0) {
+            report(name, systemReason(error));
             sound = false;
             continue;
         }
-        sound = dumpFile(fd, name, format, withFile, output) && sound;
-        if (!standardInput) {
-            ::close(fd);
-        }
+        sound = dumpFile({&file}, name, format, withFile, output) && sound;
     }
-    output.flush();
-    if (output.error != 0) {
-        report("standard output", systemReason(output.error));
+    if (const int error = output.flush(); error != 0) {
+        report("standard output", systemReason(error));
         return kStatusProblems;
     }
     return sound ? kStatusSound : kStatusProblems;
@@ -180,5 +174,6 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return run(argc, argv);
+    prepareProcess();
+    return run(commandLineArguments(argc, argv));
 }

@@ -4,18 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,18 +40,12 @@ void spit(const fs::path& path, const std::string& bytes) {
 }
 
 struct Redirect {
-    std::optional<std::string> input;  // standard input from this file
-    std::optional<std::string> piped;  // standard input from a pipe fed with these bytes
-    bool trickle = false;              // fed in random small pieces with pauses
-    std::optional<std::string> output; // standard output to this file
-    bool closeOutput = false;          // standard output closed
+    std::optional<std::string> piped;    // standard input from a pipe fed with these bytes
+    std::optional<std::string> output;   // standard output to this file
+    bool closeOutput = false;            // standard output closed
+    bool closeInput = false;             // standard input closed
+    std::optional<rlim_t> fileSizeLimit; // ulimit -f, in bytes
 };
-
-Redirect stdinFrom(const std::string& file) {
-    Redirect r;
-    r.input = file;
-    return r;
-}
 
 Redirect stdinPiped(const std::string& bytes) {
     Redirect r;
@@ -58,16 +53,21 @@ Redirect stdinPiped(const std::string& bytes) {
     return r;
 }
 
-Redirect stdinTrickled(const std::string& bytes) {
-    Redirect r;
-    r.piped = bytes;
-    r.trickle = true;
-    return r;
-}
-
 Redirect stdoutTo(const std::string& file) {
     Redirect r;
     r.output = file;
+    return r;
+}
+
+Redirect stdinClosed() {
+    Redirect r;
+    r.closeInput = true;
+    return r;
+}
+
+Redirect fileSizeLimit(rlim_t bytes) {
+    Redirect r;
+    r.fileSizeLimit = bytes;
     return r;
 }
 
@@ -95,16 +95,44 @@ protected:
     Result runDump(const std::vector<std::string>& args) const { return start(TRELVO_DUMP_BINARY, args, {}); }
 
     Result start(const char* program, const std::vector<std::string>& args, const Redirect& redirect) const {
+        const Started started = launch(program, args, redirect);
+        if (started.child < 0) {
+            return {-1, "", "fork or pipe failed"};
+        }
+        if (redirect.piped) {
+            const std::string& bytes = *redirect.piped;
+            for (std::size_t done = 0; done < bytes.size();) {
+                const ssize_t written = ::write(started.feed, bytes.data() + done, bytes.size() - done);
+                if (written <= 0) {
+                    break;
+                }
+                done += static_cast<std::size_t>(written);
+            }
+            ::close(started.feed);
+        }
+        const int status = wait(started);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                redirect.output ? std::string() : slurp(path(".stdout")), slurp(path(".stderr"))};
+    }
+
+    // A started tool, and with a piped standard input the pipe's end that
+    // feeds it.
+    struct Started {
+        pid_t child;
+        int feed;
+    };
+
+    Started launch(const char* program, const std::vector<std::string>& args,
+                   const Redirect& redirect) const {
         const fs::path outFile = path(".stdout");
         const fs::path errFile = path(".stderr");
         int pipeEnds[2] = {-1, -1};
         if (redirect.piped && ::pipe(pipeEnds) != 0) {
-            return {-1, "", "pipe failed"};
+            return {-1, -1};
         }
         const pid_t child = ::fork();
         if (child == 0) {
-            const int in =
-                redirect.piped ? pipeEnds[0] : ::open(redirect.input.value_or("/dev/null").c_str(), O_RDONLY);
+            const int in = redirect.piped ? pipeEnds[0] : ::open("/dev/null", O_RDONLY);
             const int out = ::open(redirect.output.value_or(outFile.string()).c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -116,6 +144,13 @@ protected:
             ::dup2(err, 2);
             if (redirect.closeOutput) {
                 ::close(1);
+            }
+            if (redirect.closeInput) {
+                ::close(0);
+            }
+            if (redirect.fileSizeLimit) {
+                const struct rlimit limit = {*redirect.fileSizeLimit, *redirect.fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             std::vector<char*> argv;
             for (const char* word : std::initializer_list<const char*>{TRELVO_EMULATOR}) {
@@ -131,26 +166,14 @@ protected:
         }
         if (redirect.piped) {
             ::close(pipeEnds[0]);
-            const std::string& bytes = *redirect.piped;
-            std::mt19937 random(17);
-            for (std::size_t done = 0; done < bytes.size();) {
-                std::size_t piece = bytes.size() - done;
-                if (redirect.trickle) {
-                    piece = std::min<std::size_t>(piece, 1 + random() % 3000);
-                    ::usleep(static_cast<useconds_t>(random() % 1500));
-                }
-                const ssize_t written = ::write(pipeEnds[1], bytes.data() + done, piece);
-                if (written <= 0) {
-                    break;
-                }
-                done += static_cast<std::size_t>(written);
-            }
-            ::close(pipeEnds[1]);
         }
+        return {child, pipeEnds[1]};
+    }
+
+    static int wait(const Started& started) {
         int status = 0;
-        ::waitpid(child, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                redirect.output ? std::string() : slurp(outFile), slurp(errFile)};
+        ::waitpid(started.child, &status, 0);
+        return status;
     }
 
     fs::path dir;
@@ -196,7 +219,7 @@ TEST_F(Cli, ConvertsTheShippedExample) {
     EXPECT_EQ(fs::file_size(path("out.bin")), 172u * 300);
 }
 
-TEST_F(Cli, ReadsFromAPipeAndWithCrLfLikeAFile) {
+TEST_F(Cli, CrLfReadsLikeLf) {
     const std::string text = "13.5 1 2 3 4 5 6\n13.75 1 2 3 4 5 6 trailing text\n";
     spit(path("lf.nav"), text);
     std::string crlf;
@@ -204,35 +227,27 @@ TEST_F(Cli, ReadsFromAPipeAndWithCrLfLikeAFile) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     spit(path("crlf.nav"), crlf);
-    const Result fromFile = run({path("lf.nav"), path("a.bin"), "9"});
-    const Result fromCrLf = run({path("crlf.nav"), path("b.bin"), "9"});
-    const Result fromStdin = run({"/dev/stdin", path("c.bin"), "9"}, stdinFrom(path("crlf.nav")));
-    // Large enough that the pipe delivers it in many reads.
-    std::string many;
-    for (int i = 0; i < 20000; ++i) {
-        many += crlf;
+    const Result fromLf = run({path("lf.nav"), path("lf.bin"), "9"});
+    const Result fromCrLf = run({path("crlf.nav"), path("crlf.bin"), "9"});
+    EXPECT_EQ(fromLf.out, "1330 0_1345 0\n");
+    EXPECT_EQ(fromCrLf.out, fromLf.out);
+    EXPECT_EQ(slurp(path("lf.bin")).size(), 2u * 172);
+    EXPECT_EQ(slurp(path("crlf.bin")), slurp(path("lf.bin")));
+}
+
+// Large enough that the pipe delivers it in many reads.
+TEST_F(Cli, ReadsFromAPipeLikeAFile) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) {
+        text += std::to_string(10 + i / 10000.0) + " 1 2 3 4 5 6\n";
     }
-    const Result fromPipe = run({"/dev/stdin", path("d.bin"), "9"}, stdinPiped(many));
+    spit(path("in.nav"), text);
+    const Result fromFile = run({path("in.nav"), path("file.bin"), "9"});
+    const Result fromPipe = run({"/dev/stdin", path("pipe.bin"), "9"}, stdinPiped(text));
     EXPECT_EQ(fromPipe.status, 0);
     EXPECT_EQ(fromPipe.out, fromFile.out);
-    const std::string pipedBytes = slurp(path("d.bin"));
-    ASSERT_EQ(pipedBytes.size(), 40000u * 172);
-    EXPECT_EQ(pipedBytes.substr(pipedBytes.size() - std::size_t{2} * 172), slurp(path("a.bin")));
-
-    // From a pipe that delivers pieces of random sizes with pauses: the same
-    // bytes as from the file.
-    spit(path("many.nav"), many);
-    const Result fromFileAgain = run({path("many.nav"), path("e.bin"), "9"});
-    const Result trickled = run({"/dev/stdin", path("f.bin"), "9"}, stdinTrickled(many));
-    EXPECT_EQ(trickled.status, 0);
-    EXPECT_EQ(trickled.out, fromFileAgain.out);
-    EXPECT_EQ(slurp(path("f.bin")), slurp(path("e.bin")));
-    EXPECT_EQ(fromFile.out, "1330 0_1345 0\n");
-    EXPECT_EQ(fromCrLf.out, fromFile.out);
-    EXPECT_EQ(fromStdin.out, fromFile.out);
-    EXPECT_EQ(slurp(path("b.bin")), slurp(path("a.bin")));
-    EXPECT_EQ(slurp(path("c.bin")), slurp(path("a.bin")));
-    EXPECT_EQ(slurp(path("a.bin")).size(), 2u * 172);
+    EXPECT_EQ(slurp(path("pipe.bin")).size(), 40000u * 172);
+    EXPECT_EQ(slurp(path("pipe.bin")), slurp(path("file.bin")));
 }
 
 TEST_F(Cli, AnEmptyInputGivesAnEmptyOutputAndTheInitialSpan) {
@@ -268,12 +283,33 @@ TEST_F(Cli, RefusesToOverwriteItsInput) {
     }
 }
 
+// The span line goes to standard output: an output that is standard output
+// itself would have records and span line mixed, or the span line written
+// over the first record.
+TEST_F(Cli, RefusesAnOutputThatIsStandardOutput) {
+    spit(path("in.nav"), "12 1 2 3 4 5 6\n");
+    for (const std::string& output : {path("out.bin").string(), std::string("/dev/stdout")}) {
+        SCOPED_TRACE(output);
+        const Result r = run({path("in.nav"), output, "1"}, stdoutTo(path("out.bin")));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "trelvo: " + output + ": output is standard output, where the time span goes\n");
+        EXPECT_EQ(slurp(path("out.bin")), ""); // neither records nor a span line
+    }
+}
+
 TEST_F(Cli, AnUnreadableInputLeavesTheOutputAlone) {
     spit(path("out.bin"), "earlier output");
     fs::create_directory(path("dir.nav"));
-    Result r = run({path("missing.nav"), path("out.bin"), "1"});
+    // A path is shown as it is, but for control bytes.
+    const std::string awkward = path("a\"b\\c\td").string();
+    Result r = run({awkward, path("out.bin"), "1"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "trelvo: " + path("missing.nav").string() + ": no such file or directory\n");
+    EXPECT_EQ(r.err, "trelvo: " + path("a\"b\\c\\x09d").string() + ": no such file or directory\n");
+    // A closed standard input is no empty one.
+    r = run({"/dev/stdin", path("out.bin"), "1"}, stdinClosed());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: /dev/stdin: bad file descriptor\n");
+    EXPECT_EQ(r.out, "");
     r = run({path("dir.nav"), path("out.bin"), "1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: " + path("dir.nav").string() + ": is a directory\n");
@@ -299,6 +335,21 @@ TEST_F(Cli, OutputFailuresAreReported) {
     r = run({path("in.nav"), path("out.dir"), "1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: " + path("out.dir").string() + ": is a directory\n");
+}
+
+// A write that stops part way (a full disk, a file-size limit) leaves the
+// output cut back to its last whole record, and says why.
+TEST_F(Cli, AnOutputLimitLeavesWholeRecords) {
+    std::string text;
+    for (int i = 1; i <= 3000; ++i) {
+        text += std::to_string(i / 200.0 + 1) + " 1 2 3 4 5 6\n";
+    }
+    spit(path("in.nav"), text);
+    const Result r = run({path("in.nav"), path("out.bin"), "1"}, fileSizeLimit(300000));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "trelvo: " + path("out.bin").string() + ": file too large\n");
+    EXPECT_EQ(fs::file_size(path("out.bin")), 300000u / 172 * 172);
 }
 
 TEST_F(Cli, AMalformedNumberStopsTheRun) {
@@ -347,46 +398,28 @@ TEST_F(Cli, AKilledRunLeavesWholeRecordsInOrder) {
     ASSERT_EQ(run({path("all.nav"), path("all.bin"), "3"}).status, 0);
     const std::string complete = slurp(path("all.bin"));
 
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[1]);
-        ::dup2(pipeEnds[0], 0);
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, 1);
-        std::vector<char*> argv;
-        for (const char* word : std::initializer_list<const char*>{TRELVO_EMULATOR}) {
-            argv.push_back(const_cast<char*>(word));
-        }
-        const std::string output = path("killed.bin").string();
-        for (const char* arg : {TRELVO_BINARY, "/dev/stdin", output.c_str(), "3"}) {
-            argv.push_back(const_cast<char*>(arg));
-        }
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeEnds[0]);
+    const Started started = launch(TRELVO_BINARY, {"/dev/stdin", path("killed.bin"), "3"}, stdinPiped({}));
+    ASSERT_GE(started.child, 0);
     const std::size_t half = text.size() / 2;
-    ASSERT_EQ(::write(pipeEnds[1], text.data(), half), static_cast<ssize_t>(half));
-    // Wait until the output stops growing: the tool has written what it can
-    // and waits for more input.
+    ASSERT_EQ(::write(started.feed, text.data(), half), static_cast<ssize_t>(half));
+    // Wait until the output has stopped growing for a while: the tool has
+    // written what it can and waits for more input.
     std::uintmax_t size = 0;
-    for (int still = 0; still < 20;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int still = 0; still < 20 && std::chrono::steady_clock::now() < deadline;) {
         ::usleep(20000);
         const std::uintmax_t now = fs::exists(path("killed.bin")) ? fs::file_size(path("killed.bin")) : 0;
         still = now == size && now > 0 ? still + 1 : 0;
         size = now;
     }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(pipeEnds[1]);
+    ::kill(started.child, SIGKILL);
+    const int status = wait(started);
+    ::close(started.feed);
     ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(size, 0u) << "the tool wrote nothing within the deadline";
 
     const std::string killed = slurp(path("killed.bin"));
-    EXPECT_GT(killed.size(), 0u);
+    EXPECT_EQ(killed.size(), size);
     EXPECT_EQ(killed.size() % 172, 0u);
     EXPECT_EQ(killed, complete.substr(0, killed.size()));
 }

@@ -1,6 +1,8 @@
 #include "attitude_record.hpp"
 #include "conversion.hpp"
 #include "memory_io.hpp"
+#include "messages.hpp"
+#include "platform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +48,7 @@ Converted convertText(std::string_view text, std::int32_t day,
     NavInput input(memory.source(), kMinimumInputCapacity);
     MemorySink sink;
     sink.room = sinkRoom;
-    RecordOutput output(sink.sink(), 2 * kAttitudeRecordSize);
+    OutputBuffer output(sink.sink(), 2 * kAttitudeRecordSize);
     TimeSpan span;
     const ConversionResult result = convert(input, output, day, span);
     return {result, sink.bytes, spanLine(span)};
@@ -54,7 +56,7 @@ Converted convertText(std::string_view text, std::int32_t day,
 
 TEST(Conversion, TheRoadOfOneLine) {
     const Converted c = convertText("10.5 1 2 3 4 5 6\n", 123);
-    EXPECT_EQ(c.result.end, ConversionEnd::Completed);
+    EXPECT_EQ(c.result.outcome, ConversionOutcome::Completed);
     EXPECT_EQ(c.result.records, 1u);
     const auto expected = attitudeRecordBytes(encodeAttitudeRecord(123, {10.5, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(c.bytes, std::vector<unsigned char>(expected.begin(), expected.end()));
@@ -65,7 +67,7 @@ TEST(Conversion, DropsZeroTimesAndKeepsInputOrder) {
     const std::string text = "12 1 2 3 4 5 6\n0 1 1 1 1 1 1\n-0 1 1 1 1 1 1\n0.000 1 1 1 1 1 1\n"
                              "9.5 7 8 9 10 11 12\n13 1 2 3 4 5 6\n14 1 2 3 4 5 6\n";
     const Converted c = convertText(text, 7);
-    EXPECT_EQ(c.result.end, ConversionEnd::Completed);
+    EXPECT_EQ(c.result.outcome, ConversionOutcome::Completed);
     ASSERT_EQ(c.bytes.size(), 4 * kAttitudeRecordSize); // through several flushes
     const auto second = attitudeRecordBytes(encodeAttitudeRecord(7, {9.5, 7, 8, 9, 10, 11, 12}));
     EXPECT_TRUE(std::equal(second.begin(), second.end(), c.bytes.begin() + kAttitudeRecordSize));
@@ -75,20 +77,35 @@ TEST(Conversion, DropsZeroTimesAndKeepsInputOrder) {
 
 TEST(Conversion, StopsAtAFaultKeepingTheRecordsBefore) {
     Converted c = convertText("1 2 3 4 5 6 7\n2 2 3 4 5 6 7\n3 2 x\n4 2 3 4 5 6 7\n", 1);
-    EXPECT_EQ(c.result.end, ConversionEnd::Malformed);
+    EXPECT_EQ(c.result.outcome, ConversionOutcome::Malformed);
     EXPECT_EQ(c.bytes.size(), 2 * kAttitudeRecordSize);
 
     c = convertText("1 2 3 4 5 6 7\n2 2 3 4 5 6 7\n3 2 3", 1);
-    EXPECT_EQ(c.result.end, ConversionEnd::Completed); // a sample cut short is dropped
+    EXPECT_EQ(c.result.outcome, ConversionOutcome::Completed); // a sample cut short is dropped
     EXPECT_EQ(c.bytes.size(), 2 * kAttitudeRecordSize);
+}
 
-    MemorySource failing{"1 2 3 4 5 6 7\n2 2 3", 5, true};
+TEST(Conversion, AFailedReadCarriesItsLineIntoTheMessage) {
+    // The read fails after three whole lines and part of the fourth.
+    MemorySource failing{"1 2 3 4 5 6 7\n2 2 3 4 5 6 7\n\n3 2 3 4 5 6 7\n4 2 3", 5, true};
     NavInput input(failing.source(), kMinimumInputCapacity);
     MemorySink sink;
-    RecordOutput output(sink.sink());
+    OutputBuffer output(sink.sink(), kDefaultOutputCapacity);
     TimeSpan span;
-    EXPECT_EQ(convert(input, output, 1, span).end, ConversionEnd::ReadFailed);
-    EXPECT_EQ(sink.bytes.size(), kAttitudeRecordSize);
+    const ConversionResult result = convert(input, output, 1, span);
+    EXPECT_EQ(result.outcome, ConversionOutcome::ReadFailed);
+    EXPECT_EQ(result.line, 5u);
+    EXPECT_EQ(sink.bytes.size(), 3 * kAttitudeRecordSize); // the records before it are kept
+    const ConversionFailure failure = describeFailure(result, "IN", "OUT");
+    EXPECT_EQ(messageLine("trelvo", failure.file, failure.line, failure.reason),
+              "trelvo: IN:5: " + systemReason(EIO) + "\n");
+}
+
+TEST(Conversion, FailuresNameTheirFileAndLine) {
+    const Converted malformed = convertText("1 2 3 4 5 6 7\n\n2 2 \"x\\y\n", 1);
+    const ConversionFailure failure = describeFailure(malformed.result, "in\x01.nav", "OUT");
+    EXPECT_EQ(messageLine("trelvo", failure.file, failure.line, failure.reason),
+              "trelvo: in\\x01.nav:3: not a number: \"\\\"x\\\\y\"\n");
 }
 
 TEST(Conversion, AFailedWriteEndsTheRun) {
@@ -97,7 +114,7 @@ TEST(Conversion, AFailedWriteEndsTheRun) {
         text += std::to_string(i) + " 1 2 3 4 5 6\n";
     }
     const Converted c = convertText(text, 1, 3 * kAttitudeRecordSize + 5);
-    EXPECT_EQ(c.result.end, ConversionEnd::WriteFailed);
+    EXPECT_EQ(c.result.outcome, ConversionOutcome::WriteFailed);
     EXPECT_EQ(c.bytes.size(), 3 * kAttitudeRecordSize + 5); // what was written stays
     EXPECT_LT(c.result.records, 10u);
 }

@@ -3,8 +3,7 @@
 // In-memory stand-ins for the files: a source that hands out its text in
 // reads of a chosen size, and a sink that keeps what it is given.
 
-#include "conversion.hpp"
-#include "nav_reader.hpp"
+#include "byte_io.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,15 +20,15 @@ struct MemorySource {
 
     ByteSource source() { return {&MemorySource::read, this}; }
 
-    static long read(void* context, char* destination, std::size_t size) {
+    static int read(void* context, char* destination, std::size_t size, std::size_t& got) {
         auto& self = *static_cast<MemorySource*>(context);
-        const std::size_t count = std::min({size, self.chunk, self.text.size() - self.position});
-        if (count == 0 && self.failAtEnd) {
-            return -EIO;
+        got = std::min({size, self.chunk, self.text.size() - self.position});
+        if (got == 0 && self.failAtEnd) {
+            return EIO;
         }
-        std::memcpy(destination, self.text.data() + self.position, count);
-        self.position += count;
-        return static_cast<long>(count);
+        std::memcpy(destination, self.text.data() + self.position, got);
+        self.position += got;
+        return 0;
     }
 };
 

@@ -1,0 +1,98 @@
+#pragma once
+
+// The operating system's side of both programs, and nothing else: the
+// command line, files, the standard streams and the words for an error.
+// Everything above this unit works on bytes and error numbers; a second
+// platform is a second implementation of this header.
+//
+// Error numbers are the <cerrno> ones on every platform (0: no error), so
+// that messages read alike everywhere; a platform maps its own codes to them
+// where the meaning is the same and gives its other cases numbers of its own
+// that systemReason knows.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class StandardStream { Input, Output, Error };
+
+// An open file, owned: closed, unchecked, when it goes out of scope unless
+// closeFile took it first.
+class File {
+public:
+    File() = default;
+    explicit File(std::intptr_t handle) : handle_(handle) {}
+    File(File&& other) noexcept : handle_(other.release()) {}
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    bool isOpen() const { return handle_ != kClosed; }
+    std::intptr_t handle() const { return handle_; }
+    std::intptr_t release() {
+        const std::intptr_t handle = handle_;
+        handle_ = kClosed;
+        return handle;
+    }
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle_ = kClosed;
+};
+
+enum class FileKind { Regular, Directory, Pipe, Other };
+
+// What the same-file checks compare: two open files are the same when their
+// kinds are Regular or Pipe and device and index are equal.
+struct FileIdentity {
+    FileKind kind = FileKind::Other;
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+};
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b);
+
+// Sets the process up before anything else runs: standard streams that are
+// closed are taken by placeholders (so that no file opened later becomes the
+// standard output), a file-size limit fails a write instead of killing the
+// process, and the standard streams carry bytes untranslated.
+void prepareProcess();
+
+// The arguments after the program name, as UTF-8 (on POSIX the bytes as
+// given).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// Each returns 0 or the error number; the file is set only on success.
+int openForReading(const std::string& path, File& file);
+// Created when absent, never truncated here: see truncateFile.
+int openForWriting(const std::string& path, File& file);
+
+int identify(const File& file, FileIdentity& identity);
+int identifyStandard(StandardStream stream, FileIdentity& identity);
+// Whether the file is standard input reopened by a name such as /dev/stdin
+// while standard input cannot be read (it was closed when the run began):
+// such an input must fail, not read as empty.
+bool isUnreadableStandardInput(const FileIdentity& identity);
+
+int truncateFile(const File& file, std::uint64_t size);
+
+// Reads up to size bytes, again where a signal interrupted the read; got is
+// 0 at the end of the file.
+int readSome(const File& file, char* destination, std::size_t size, std::size_t& got);
+int readSome(StandardStream stream, char* destination, std::size_t size, std::size_t& got);
+
+// Writes all size bytes; written says how many the file took when it failed.
+int writeAll(const File& file, const void* data, std::size_t size, std::size_t& written);
+int writeAll(StandardStream stream, const void* data, std::size_t size);
+
+// Text for a person: on a platform whose text streams end lines with CR LF,
+// each LF is written as CR LF.
+int writeText(StandardStream stream, std::string_view text);
+
+int closeFile(File& file);
+
+// The words for an error number, in lowercase like every message.
+std::string systemReason(int error);

@@ -1,0 +1,201 @@
+// The platform unit on POSIX systems: file descriptors and errno.
+
+#include "platform.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int descriptor(StandardStream stream) {
+    switch (stream) {
+    case StandardStream::Input:
+        return STDIN_FILENO;
+    case StandardStream::Output:
+        return STDOUT_FILENO;
+    case StandardStream::Error:
+        break;
+    }
+    return STDERR_FILENO;
+}
+
+int descriptor(const File& file) {
+    return static_cast<int>(file.handle());
+}
+
+int identifyDescriptor(int fd, FileIdentity& identity) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return errno;
+    }
+    identity.kind = S_ISREG(status.st_mode)                                ? FileKind::Regular
+                    : S_ISDIR(status.st_mode)                              ? FileKind::Directory
+                    : S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ? FileKind::Pipe
+                                                                           : FileKind::Other;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.index = static_cast<std::uint64_t>(status.st_ino);
+    return 0;
+}
+
+int readDescriptor(int fd, char* destination, std::size_t size, std::size_t& got) {
+    for (;;) {
+        const ssize_t count = ::read(fd, destination, size);
+        if (count >= 0) {
+            got = static_cast<std::size_t>(count);
+            return 0;
+        }
+        if (errno != EINTR) {
+            got = 0;
+            return errno;
+        }
+    }
+}
+
+int writeDescriptor(int fd, const void* data, std::size_t size, std::size_t& written) {
+    const auto* bytes = static_cast<const char*>(data);
+    written = 0;
+    while (written < size) {
+        const ssize_t count = ::write(fd, bytes + written, size - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+} // namespace
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        File dropped(release());
+        handle_ = other.release();
+    }
+    return *this;
+}
+
+File::~File() {
+    if (isOpen()) {
+        ::close(static_cast<int>(handle_));
+    }
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    const bool comparable = (a.kind == FileKind::Regular || a.kind == FileKind::Pipe) && a.kind == b.kind;
+    return comparable && a.device == b.device && a.index == b.index;
+}
+
+void prepareProcess() {
+    // A closed standard descriptor would be handed to the first file opened,
+    // and the time-span line would then land in the output file. Each closed
+    // one is first taken by /dev/null, then by one end of a pipe of its own
+    // that fails what the stream is for: standard input gets the writing end
+    // (a read fails, and an input named /dev/stdin is known for what it is),
+    // standard output and error the reading end (a write fails).
+    bool closed[3] = {};
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        closed[fd] = ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+        if (closed[fd]) {
+            (void)::open("/dev/null", O_RDONLY);
+        }
+    }
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        int ends[2] = {-1, -1};
+        if (closed[fd] && ::pipe(ends) == 0) {
+            (void)::dup2(fd == STDIN_FILENO ? ends[1] : ends[0], fd);
+            ::close(ends[0]);
+            ::close(ends[1]);
+        }
+    }
+    // A file-size limit (ulimit -f) is a failed write with its reason, not a
+    // signal that kills the run before it can cut the output back.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    return arguments;
+}
+
+int openForReading(const std::string& path, File& file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    file = File(fd);
+    return 0;
+}
+
+int openForWriting(const std::string& path, File& file) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return errno;
+    }
+    file = File(fd);
+    return 0;
+}
+
+int identify(const File& file, FileIdentity& identity) {
+    return identifyDescriptor(descriptor(file), identity);
+}
+
+int identifyStandard(StandardStream stream, FileIdentity& identity) {
+    return identifyDescriptor(descriptor(stream), identity);
+}
+
+bool isUnreadableStandardInput(const FileIdentity& identity) {
+    const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+    if (flags == -1 || (flags & O_ACCMODE) != O_WRONLY) {
+        return false;
+    }
+    FileIdentity input;
+    return identifyDescriptor(STDIN_FILENO, input) == 0 && sameFile(identity, input);
+}
+
+int truncateFile(const File& file, std::uint64_t size) {
+    return ::ftruncate(descriptor(file), static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int readSome(const File& file, char* destination, std::size_t size, std::size_t& got) {
+    return readDescriptor(descriptor(file), destination, size, got);
+}
+
+int readSome(StandardStream stream, char* destination, std::size_t size, std::size_t& got) {
+    return readDescriptor(descriptor(stream), destination, size, got);
+}
+
+int writeAll(const File& file, const void* data, std::size_t size, std::size_t& written) {
+    return writeDescriptor(descriptor(file), data, size, written);
+}
+
+int writeAll(StandardStream stream, const void* data, std::size_t size) {
+    std::size_t written = 0;
+    return writeDescriptor(descriptor(stream), data, size, written);
+}
+
+int writeText(StandardStream stream, std::string_view text) {
+    return writeAll(stream, text.data(), text.size());
+}
+
+int closeFile(File& file) {
+    return ::close(static_cast<int>(file.release())) == 0 ? 0 : errno;
+}
+
+std::string systemReason(int error) {
+    std::string reason = std::strerror(error);
+    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
+        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+    }
+    return reason;
+}
