@@ -101,8 +101,13 @@ int lastError() {
     return errorNumber(::GetLastError());
 }
 
+// A File holds its handle as an integer.
+HANDLE asHandle(std::intptr_t value) {
+    return reinterpret_cast<HANDLE>(value); // NOLINT(performance-no-int-to-ptr)
+}
+
 HANDLE handleOf(const File& file) {
-    return reinterpret_cast<HANDLE>(file.handle());
+    return asHandle(file.handle());
 }
 
 HANDLE standardHandle(StandardStream stream) {
@@ -231,7 +236,7 @@ int openStandard(StandardStream stream, File& file) {
     }
     HANDLE copy = nullptr;
     const HANDLE process = ::GetCurrentProcess();
-    if (!::DuplicateHandle(process, original, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    if (::DuplicateHandle(process, original, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
         return lastError();
     }
     file = File(reinterpret_cast<std::intptr_t>(copy));
@@ -262,9 +267,9 @@ int identifyHandle(HANDLE handle, FileIdentity& identity) {
         // never the same as another file.
         return 0;
     }
-    identity.kind = type == FILE_TYPE_PIPE                                      ? FileKind::Pipe
-                    : (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory
-                                                                                : FileKind::Regular;
+    identity.kind = type == FILE_TYPE_PIPE                                           ? FileKind::Pipe
+                    : (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
+                                                                                     : FileKind::Regular;
     identity.device = information.dwVolumeSerialNumber;
     identity.index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
     return 0;
@@ -277,7 +282,7 @@ int readHandle(HANDLE handle, char* destination, std::size_t size, std::size_t& 
     }
     DWORD count = 0;
     const auto want = static_cast<DWORD>(size < kLargestTransfer ? size : kLargestTransfer);
-    if (::ReadFile(handle, destination, want, &count, nullptr)) {
+    if (::ReadFile(handle, destination, want, &count, nullptr) != 0) {
         got = count;
         return 0;
     }
@@ -301,7 +306,7 @@ int writeHandle(HANDLE handle, const void* data, std::size_t size, std::size_t& 
         const std::size_t rest = size - written;
         const auto piece = static_cast<DWORD>(rest < kLargestTransfer ? rest : kLargestTransfer);
         DWORD count = 0;
-        if (!::WriteFile(handle, bytes + written, piece, &count, nullptr)) {
+        if (::WriteFile(handle, bytes + written, piece, &count, nullptr) == 0) {
             return lastError();
         }
         written += count;
@@ -322,7 +327,7 @@ int writeConsole(HANDLE handle, std::string_view text) {
         const std::size_t rest = wide.size() - done;
         const auto piece = static_cast<DWORD>(rest < 0x8000 ? rest : 0x8000);
         DWORD count = 0;
-        if (!::WriteConsoleW(handle, wide.data() + done, piece, &count, nullptr)) {
+        if (::WriteConsoleW(handle, wide.data() + done, piece, &count, nullptr) == 0) {
             return lastError();
         }
         done += count;
@@ -381,7 +386,7 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() {
     if (isOpen()) {
-        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+        ::CloseHandle(asHandle(handle_));
     }
 }
 
@@ -483,8 +488,8 @@ bool isUnreadableStandardInput(const FileIdentity&) {
 int truncateFile(const File& file, std::uint64_t size) {
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);
-    if (!::SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN) ||
-        !::SetEndOfFile(handleOf(file))) {
+    if (::SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN) == 0 ||
+        ::SetEndOfFile(handleOf(file)) == 0) {
         return lastError();
     }
     return 0;
@@ -524,7 +529,7 @@ int writeText(StandardStream stream, std::string_view text) {
 }
 
 int closeFile(File& file) {
-    return ::CloseHandle(reinterpret_cast<HANDLE>(file.release())) ? 0 : lastError();
+    return ::CloseHandle(asHandle(file.release())) != 0 ? 0 : lastError();
 }
 
 std::string systemReason(int error) {

@@ -221,7 +221,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& args, c
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE in = nullptr;
     if (redirect.piped) {
-        if (!::CreatePipe(&in, &feed_, &inherit, 0)) {
+        if (::CreatePipe(&in, &feed_, &inherit, 0) == 0) {
             return;
         }
         ::SetHandleInformation(feed_, HANDLE_FLAG_INHERIT, 0); // else the pipe never ends
@@ -269,7 +269,7 @@ bool Child::feed(std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD written = 0;
         const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
-        if (!::WriteFile(feed_, bytes.data(), piece, &written, nullptr)) {
+        if (::WriteFile(feed_, bytes.data(), piece, &written, nullptr) == 0) {
             return false;
         }
         bytes.remove_prefix(written);
