@@ -68,13 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(r.day == day, "day");
         check(r.seconds == recordSeconds(s.time) && r.microseconds == recordMicroseconds(s.time),
               "time fields");
-        check(sameBits(r.slots[0], s.column2) && sameBits(r.slots[1], s.column3) &&
-                  sameBits(r.slots[4], s.column7) && sameBits(r.slots[8], s.column5) &&
-                  sameBits(r.slots[9], s.column6),
-              "carried columns");
-        for (const std::size_t zero :
-             {2u, 3u, 5u, 6u, 7u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u}) {
-            check(sameBits(r.slots[zero], 0.0), "zero slots");
+        for (const CarriedColumn& carried : kCarriedColumns) {
+            check(sameBits(r.slots[carried.slot - 1], s.*carried.column), "carried columns");
+        }
+        for (const std::size_t slot : kReservedSlots) {
+            check(sameBits(r.slots[slot - 1], 0.0), "reserved slots");
         }
     }
     return 0;

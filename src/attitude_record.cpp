@@ -170,26 +170,6 @@ std::int32_t recordMicroseconds(double t) {
     return static_cast<std::int32_t>(std::fmod(product, 1000000.0));
 }
 
-namespace {
-
-// The carried columns and their slots (1-based); column4 goes into none and
-// every other slot is zero.
-struct CarriedColumn {
-    std::size_t slot;
-    double NavSample::*column;
-};
-constexpr CarriedColumn kCarriedColumns[] = {{1, &NavSample::column2},
-                                             {2, &NavSample::column3},
-                                             {5, &NavSample::column7},
-                                             {9, &NavSample::column5},
-                                             {10, &NavSample::column6}};
-
-constexpr std::size_t slotOffset(std::size_t slot) {
-    return 12 + 8 * (slot - 1);
-}
-
-} // namespace
-
 AttitudeRecord encodeAttitudeRecord(std::int32_t day, const NavSample& sample) {
     AttitudeRecord record;
     record.day = day;
@@ -201,44 +181,28 @@ AttitudeRecord encodeAttitudeRecord(std::int32_t day, const NavSample& sample) {
     return record;
 }
 
-void storeAttitudeRecord(const AttitudeRecord& record, unsigned char* out) {
-    storeBigEndian32(out, static_cast<std::uint32_t>(record.day));
-    storeBigEndian32(out + 4, static_cast<std::uint32_t>(record.seconds));
-    storeBigEndian32(out + 8, static_cast<std::uint32_t>(record.microseconds));
-    for (std::size_t slot = 0; slot < record.slots.size(); ++slot) {
-        storeBigEndian64(out + slotOffset(slot + 1), std::bit_cast<std::uint64_t>(record.slots[slot]));
-    }
-}
-
-AttitudeRecordBytes attitudeRecordBytes(const AttitudeRecord& record) {
-    AttitudeRecordBytes bytes{};
-    storeAttitudeRecord(record, bytes.data());
-    return bytes;
-}
-
-AttitudeRecord decodeAttitudeRecord(const unsigned char* bytes) {
-    AttitudeRecord record;
-    record.day = static_cast<std::int32_t>(loadBigEndian32(bytes));
-    record.seconds = static_cast<std::int32_t>(loadBigEndian32(bytes + 4));
-    record.microseconds = static_cast<std::int32_t>(loadBigEndian32(bytes + 8));
-    for (std::size_t slot = 0; slot < record.slots.size(); ++slot) {
-        record.slots[slot] = std::bit_cast<double>(loadBigEndian64(bytes + slotOffset(slot + 1)));
-    }
-    return record;
-}
-
-// The same bytes as storeAttitudeRecord(encodeAttitudeRecord(...)), stored
-// without the record in between: this runs once per sample.
 void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavSample& sample) {
-    storeBigEndian32(out, static_cast<std::uint32_t>(day));
-    storeBigEndian32(out + 4, static_cast<std::uint32_t>(recordSeconds(sample.time)));
-    storeBigEndian32(out + 8, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
-    // A copy of fixed size becomes a few vector stores; memset here became a
-    // string instruction with a slow start.
+    storeBigEndian32(out + kDayOffset, static_cast<std::uint32_t>(day));
+    storeBigEndian32(out + kSecondsOffset, static_cast<std::uint32_t>(recordSeconds(sample.time)));
+    storeBigEndian32(out + kMicrosecondsOffset, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
+    // All slots zero first, then the carried ones over them. A copy of fixed
+    // size becomes a few vector stores; memset here became a string
+    // instruction with a slow start.
     static constexpr unsigned char kZeroSlots[kAttitudeRecordSize - slotOffset(1)] = {};
     std::memcpy(out + slotOffset(1), kZeroSlots, sizeof kZeroSlots);
     for (const CarriedColumn& carried : kCarriedColumns) {
         storeBigEndian64(out + slotOffset(carried.slot),
                          std::bit_cast<std::uint64_t>(sample.*carried.column));
     }
+}
+
+AttitudeRecord decodeAttitudeRecord(const unsigned char* bytes) {
+    AttitudeRecord record;
+    record.day = static_cast<std::int32_t>(loadBigEndian32(bytes + kDayOffset));
+    record.seconds = static_cast<std::int32_t>(loadBigEndian32(bytes + kSecondsOffset));
+    record.microseconds = static_cast<std::int32_t>(loadBigEndian32(bytes + kMicrosecondsOffset));
+    for (std::size_t slot = 1; slot <= kSlotCount; ++slot) {
+        record.slots[slot - 1] = std::bit_cast<double>(loadBigEndian64(bytes + slotOffset(slot)));
+    }
+    return record;
 }

@@ -54,18 +54,16 @@ ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day
         if (output.flush() != 0) {
             break;
         }
+        result.inputFault = input.fault;
         if (outcome == ReadOutcome::Malformed) {
             result.outcome = ConversionOutcome::Malformed;
-            result.fault = input.fault;
-        } else if (input.readError != 0) {
+        } else if (input.fault.kind == ReadFault::Kind::ReadFailed) {
             result.outcome = ConversionOutcome::ReadFailed;
-            result.line = input.line;
-            result.error = input.readError;
         }
         return result;
     }
     result.outcome = ConversionOutcome::WriteFailed;
-    result.error = output.error();
+    result.writeError = output.error();
     return result;
 }
 
@@ -73,16 +71,16 @@ ConversionFailure describeFailure(const ConversionResult& result, std::string_vi
                                   std::string_view outputPath) {
     switch (result.outcome) {
     case ConversionOutcome::Malformed: {
-        const ReadFault& fault = result.fault;
+        const ReadFault& fault = result.inputFault;
         std::string reason =
-            fault.kind == NumberFault::OutOfRange ? "number out of range: " : "not a number: ";
+            fault.kind == ReadFault::Kind::OutOfRange ? "number out of range: " : "not a number: ";
         reason += inQuotes(fault.textCut ? fault.text + "..." : fault.text);
         return {inputPath, fault.line, reason};
     }
     case ConversionOutcome::ReadFailed:
-        return {inputPath, result.line, systemReason(result.error)};
+        return {inputPath, result.inputFault.line, systemReason(result.inputFault.error)};
     case ConversionOutcome::WriteFailed:
-        return {outputPath, 0, systemReason(result.error)};
+        return {outputPath, 0, systemReason(result.writeError)};
     case ConversionOutcome::Completed:
         break;
     }

@@ -21,18 +21,17 @@ std::int32_t parseDay(std::string_view text);
 
 enum class ConversionOutcome {
     Completed,   // the input ended; every record is in the sink
-    Malformed,   // a number could not be read: fault says which and where
-    ReadFailed,  // reading the input failed at line, for error
-    WriteFailed, // writing the output failed, for error
+    Malformed,   // a number could not be read: the input's fault says which and where
+    ReadFailed,  // reading the input failed: the input's fault says where and why
+    WriteFailed, // writing the output failed, for writeError
 };
 
 // How a conversion ended, with all that a message about it needs.
 struct ConversionResult {
     ConversionOutcome outcome = ConversionOutcome::Completed;
     std::uint64_t records = 0; // records handed to the output
-    std::uint64_t line = 0;    // ReadFailed: the input's line when reading failed
-    int error = 0;             // ReadFailed, WriteFailed: the error number
-    ReadFault fault;           // Malformed
+    ReadFault inputFault;      // Malformed, ReadFailed: what stopped the reader, and where
+    int writeError = 0;        // WriteFailed: the error number
 };
 
 // The conversion loop: reads sample after sample, drops those whose time is

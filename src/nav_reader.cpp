@@ -1,21 +1,32 @@
 #include "nav_reader.hpp"
 
+#include "number_scan.hpp"
+
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstring>
 
-NavInput::NavInput(ByteSource byteSource, std::size_t bufferCapacity)
-    : source(byteSource), capacity(std::max(bufferCapacity, kMinimumInputCapacity)),
-      buffer(std::make_unique<char[]>(capacity)), next(buffer.get()), end(buffer.get()),
-      rawEnd(buffer.get()) {}
+nav_detail::InputBuffer::InputBuffer(ByteSource byteSource, std::size_t textCapacity)
+    : source(byteSource), capacity(std::max(textCapacity, kMinimumInputCapacity)),
+      storage(std::make_unique<char[]>(capacity + kInputPadding)), next(storage.get()), last(storage.get()) {}
+
+NavInput::NavInput(ByteSource source, std::size_t capacity) : buffer(source, capacity) {}
 
 namespace {
 
-// Turns each CR LF pair of the freshly read bytes [input.end, readEnd) into
-// LF, in place. A CR that ends the bytes read is held back in
-// [input.end, input.rawEnd) until the next read shows what follows it.
-void translateLineEnds(NavInput& input, char* readEnd) {
-    char* from = input.end;
-    char* to = input.end;
+using nav_detail::InputBuffer;
+
+std::size_t unreadSize(const InputBuffer& buffer) {
+    return static_cast<std::size_t>(buffer.last - buffer.next);
+}
+
+// Turns each CR LF pair of the bytes [buffer.last, readEnd) into LF, in place,
+// and moves last to the end of the result. A CR that ends those bytes is held
+// back until the next read shows what follows it.
+void translateLineEnds(InputBuffer& buffer, char* readEnd) {
+    char* from = buffer.last;
+    char* to = buffer.last;
     for (;;) {
         auto* cr = static_cast<char*>(std::memchr(from, '\r', static_cast<std::size_t>(readEnd - from)));
         char* const stop = cr != nullptr ? cr : readEnd;
@@ -23,15 +34,9 @@ void translateLineEnds(NavInput& input, char* readEnd) {
             std::memmove(to, from, static_cast<std::size_t>(stop - from));
         }
         to += stop - from;
-        if (cr == nullptr) {
-            input.end = to;
-            input.rawEnd = to;
-            return;
-        }
-        if (cr + 1 == readEnd) {
-            *to = '\r';
-            input.end = to;
-            input.rawEnd = to + 1;
+        if (cr == nullptr || cr + 1 == readEnd) {
+            buffer.last = to;
+            buffer.crHeld = cr != nullptr;
             return;
         }
         if (cr[1] != '\n') {
@@ -41,169 +46,195 @@ void translateLineEnds(NavInput& input, char* readEnd) {
     }
 }
 
-// Brings more bytes after the unread ones, moving those to the front of the
-// buffer first. Returns false when the input has no more bytes; a read error
-// counts as the end of the input, and readError keeps its reason.
+// Brings more text after the unread text, moving that to the front of the
+// storage first. Returns false when the input has no more. This is the one
+// place that reads the source. A failed read ends the input, and the fault
+// keeps its reason and line unless a failed number is there already.
 bool refill(NavInput& input) {
-    char* const start = input.buffer.get();
-    const auto unread = static_cast<std::size_t>(input.end - input.next);
-    if (input.next != start) {
-        input.bufferStartOffset += static_cast<std::uint64_t>(input.next - start);
-        std::memmove(start, input.next, static_cast<std::size_t>(input.rawEnd - input.next));
-        input.rawEnd = start + (input.rawEnd - input.next);
-        input.end = start + unread;
-        input.next = start;
+    InputBuffer& buffer = input.buffer;
+    char* const start = buffer.storage.get();
+    const std::size_t unread = unreadSize(buffer);
+    if (buffer.next != start) {
+        buffer.offset += static_cast<std::uint64_t>(buffer.next - start);
+        std::memmove(start, buffer.next, unread);
+        buffer.next = start;
+        buffer.last = start + unread;
     }
     for (;;) {
-        if (input.sourceEnded) {
-            input.end = input.rawEnd; // a held CR that nothing follows is a lone CR
-            return static_cast<std::size_t>(input.end - input.next) > unread;
+        if (buffer.sourceDone) {
+            if (buffer.crHeld) {
+                *buffer.last++ = '\r'; // nothing follows it: an ordinary character
+                buffer.crHeld = false;
+            }
+            return unreadSize(buffer) > unread;
         }
-        const auto room = input.capacity - static_cast<std::size_t>(input.rawEnd - start);
+        // A held CR goes back before the bytes read, which then show what it is.
+        char* readAt = buffer.last;
+        if (buffer.crHeld) {
+            *readAt++ = '\r';
+        }
+        const auto room = buffer.capacity - static_cast<std::size_t>(readAt - start);
+        assert(room > 0);
         std::size_t got = 0;
-        input.readError = input.source.read(input.source.context, input.rawEnd, room, got);
-        if (got == 0 || input.readError != 0) {
-            input.sourceEnded = true;
+        const int error = buffer.source.read(buffer.source.context, readAt, room, got);
+        if (error != 0 || got == 0) {
+            buffer.sourceDone = true;
+            if (error != 0 && input.fault.kind == ReadFault::Kind::None) {
+                input.fault = {ReadFault::Kind::ReadFailed, input.line, {}, false, error};
+            }
             continue;
         }
-        translateLineEnds(input, input.rawEnd + got);
-        if (static_cast<std::size_t>(input.end - input.next) > unread) {
+        buffer.crHeld = false;
+        translateLineEnds(buffer, readAt + got);
+        if (unreadSize(buffer) > unread) {
             return true;
         }
-    }
-}
-
-// Makes at least count unread bytes available, or all that are left.
-void lookAhead(NavInput& input, std::size_t count) {
-    while (static_cast<std::size_t>(input.end - input.next) < count && refill(input)) {
     }
 }
 
 // Skips white space. Returns false when the input ends first.
 bool skipWhiteSpace(NavInput& input) {
+    InputBuffer& buffer = input.buffer;
     for (;;) {
-        const char* p = input.next;
-        const char* const stop = input.end;
+        const char* p = buffer.next;
         std::uint64_t lineFeeds = 0;
-        while (p < stop && isWhite(*p)) {
+        while (p < buffer.last && isWhite(*p)) {
             lineFeeds += *p == '\n' ? 1u : 0u;
             ++p;
         }
         input.line += lineFeeds;
-        input.next = const_cast<char*>(p);
-        if (p < stop) {
+        buffer.next = p;
+        if (p < buffer.last) {
             return true;
         }
         if (!refill(input)) {
-            input.endMet = true;
             return false;
         }
     }
 }
 
-// Keeps what the message about a failed number shows: the text it took and
-// the characters after it up to white space, kFaultTextLimit bytes at most.
+// Keeps what a message about a failed number shows: the start of the text it
+// took (cut when it went on beyond kFaultTextLimit bytes), then the
+// characters after it up to white space, kFaultTextLimit bytes in all.
 // Nothing after the taken text is consumed.
-void recordFault(NavInput& input, NumberFault kind, std::uint64_t line, const char* taken,
-                 std::size_t takenSize) {
+void recordFault(NavInput& input, NumberFault number, std::uint64_t line, std::string_view takenStart,
+                 bool takenCut) {
     ReadFault& fault = input.fault;
-    fault.kind = kind;
+    fault.kind =
+        number == NumberFault::OutOfRange ? ReadFault::Kind::OutOfRange : ReadFault::Kind::NotANumber;
     fault.line = line;
-    fault.text.assign(taken, std::min(takenSize, kFaultTextLimit));
-    fault.textCut = takenSize > kFaultTextLimit;
-    if (fault.textCut) {
+    fault.text.assign(takenStart);
+    fault.textCut = takenCut;
+    if (takenCut) {
         return;
     }
-    lookAhead(input, kFaultTextLimit - fault.text.size() + 1);
-    const char* p = input.next;
-    while (p < input.end && !isWhite(*p)) {
+    InputBuffer& buffer = input.buffer;
+    while (unreadSize(buffer) <= kFaultTextLimit - fault.text.size() && refill(input)) {
+    }
+    for (const char* p = buffer.next; p < buffer.last && !isWhite(*p); ++p) {
         if (fault.text.size() == kFaultTextLimit) {
             fault.textCut = true;
             break;
         }
-        fault.text.push_back(*p++);
+        fault.text.push_back(*p);
     }
 }
 
 enum class NumberRead { Stored, Failed, End };
 
-NumberRead readNumber(NavInput& input, double& value) {
-    if (input.endMet || !skipWhiteSpace(input)) {
-        return NumberRead::End;
-    }
+// The careful road: any number, one character at a time, across reads and
+// of any length, in bounded space.
+NumberRead readNumberCarefully(NavInput& input, double& value) {
+    InputBuffer& buffer = input.buffer;
     const std::uint64_t line = input.line;
-    char* const start = input.next;
-    // Fast path: the number and the character that ends it are in the buffer.
-    const ScannedNumber scanned = scanNumber(start, input.end);
-    if (scanned.ended) {
-        input.next = const_cast<char*>(scanned.stop);
-        if (scanned.fault == NumberFault::None) {
-            value = scanned.value;
-            return NumberRead::Stored;
-        }
-        recordFault(input, scanned.fault, line, start, static_cast<std::size_t>(scanned.stop - start));
-        return NumberRead::Failed;
-    }
-    // Careful path: the number reaches the buffer's edge, so its text is
-    // gathered across reads; it has no length limit.
-    NumberGrammar grammar;
-    char* p = start;
-    while (p < input.end && grammar.accept(*p)) {
-        ++p;
-    }
-    std::string& text = input.numberText;
-    text.assign(start, p);
-    input.next = p;
+    TakenNumber number;
+    std::array<char, kFaultTextLimit> takenStart;
+    std::size_t taken = 0;
+    bool inputEnded = false;
     for (;;) {
-        if (!refill(input)) {
-            input.endMet = true;
+        const char* p = buffer.next;
+        for (; p < buffer.last && number.take(*p); ++p, ++taken) {
+            if (taken < takenStart.size()) {
+                takenStart[taken] = *p;
+            }
+        }
+        buffer.next = p;
+        if (p < buffer.last) {
             break;
         }
-        p = input.next;
-        while (p < input.end && grammar.accept(*p)) {
-            ++p;
-        }
-        text.append(input.next, p);
-        input.next = p;
-        if (p < input.end) {
+        if (!refill(input)) {
+            inputEnded = true;
             break;
         }
     }
-    const NumberFault fault = convertNumber(text.data(), text.data() + text.size(), grammar.digit, value);
+    const NumberFault fault = convertNumber(number, value);
     if (fault == NumberFault::None) {
         return NumberRead::Stored;
     }
-    if (input.endMet) {
+    if (inputEnded) {
         return NumberRead::End; // the input ended within a number that fails
     }
-    recordFault(input, fault, line, text.data(), text.size());
+    recordFault(input, fault, line, {takenStart.data(), std::min(taken, takenStart.size())},
+                taken > takenStart.size());
     return NumberRead::Failed;
+}
+
+// The fast road at p, which must leave it the window it reads.
+bool tookCommonNumber(InputBuffer& buffer, const char* p, double& value) {
+    const char* after = takeCommonNumber(p, buffer.last, value);
+    if (after == nullptr) {
+        return false;
+    }
+    buffer.next = after;
+    return true;
+}
+
+NumberRead readNumber(NavInput& input, double& value) {
+    InputBuffer& buffer = input.buffer;
+    // The usual case first: at most one space or tab, then a number of the
+    // common form, well inside the buffer.
+    const char* p = buffer.next;
+    if (buffer.last - p > kCommonNumberWindow &&
+        tookCommonNumber(buffer, p + ((*p == ' ' || *p == '\t') ? 1 : 0), value)) {
+        return NumberRead::Stored;
+    }
+    if (!skipWhiteSpace(input)) {
+        return NumberRead::End;
+    }
+    if (buffer.last - buffer.next >= kCommonNumberWindow && tookCommonNumber(buffer, buffer.next, value)) {
+        return NumberRead::Stored;
+    }
+    return readNumberCarefully(input, value);
 }
 
 // Throws away the rest of the seventh number's line: up to and including its
 // line feed, but 512 characters at most; what lies beyond stays in the input.
 void discardRestOfLine(NavInput& input) {
-    if (input.next < input.end && *input.next == '\n') {
-        ++input.next; // the usual case: the line ends with its seventh number
+    InputBuffer& buffer = input.buffer;
+    if (buffer.next < buffer.last && *buffer.next == '\n') {
+        ++buffer.next; // the usual case: the line ends with its seventh number
         ++input.line;
+        buffer.atLineStart = true;
         return;
     }
+    buffer.atLineStart = false;
     std::size_t budget = 512;
-    while (!input.endMet) {
-        const auto available = static_cast<std::size_t>(input.end - input.next);
+    for (;;) {
+        const std::size_t available = unreadSize(buffer);
         if (available == 0) {
             if (!refill(input)) {
-                input.endMet = true;
+                return;
             }
             continue;
         }
         const std::size_t span = std::min(available, budget);
-        if (const void* lineFeed = std::memchr(input.next, '\n', span)) {
-            input.next = static_cast<char*>(const_cast<void*>(lineFeed)) + 1;
+        if (const void* lineFeed = std::memchr(buffer.next, '\n', span)) {
+            buffer.next = static_cast<const char*>(lineFeed) + 1;
             ++input.line;
+            buffer.atLineStart = true;
             return;
         }
-        input.next += span;
+        buffer.next += span;
         budget -= span;
         if (budget == 0) {
             return;
@@ -217,27 +248,39 @@ ReadOutcome readNavSample(NavInput& input, NavSample& sample) {
     double* const fields[] = {&sample.time,    &sample.column2, &sample.column3, &sample.column4,
                               &sample.column5, &sample.column6, &sample.column7};
     for (double* field : fields) {
-        // The usual case first: at most one space or tab, then a number of
-        // the short form, well inside the buffer.
-        const char* p = input.next;
-        if (input.end - p > kShortNumberWindow + 1) {
-            p += (*p == ' ' || *p == '\t') ? 1 : 0;
-            ScannedNumber number;
-            if (!isWhite(*p) && scanShortNumber(p, input.end, number)) {
-                *field = number.value;
-                input.next = const_cast<char*>(number.stop);
-                continue;
-            }
-        }
         switch (readNumber(input, *field)) {
         case NumberRead::Stored:
             break;
         case NumberRead::End:
             return ReadOutcome::EndOfInput;
         case NumberRead::Failed:
+            input.buffer.atLineStart = false;
             return ReadOutcome::Malformed;
         }
     }
     discardRestOfLine(input);
     return ReadOutcome::Complete;
+}
+
+std::uint64_t inputPosition(const NavInput& input) {
+    return input.buffer.offset + static_cast<std::uint64_t>(input.buffer.next - input.buffer.storage.get());
+}
+
+std::string_view unreadWholeLines(const NavInput& input) {
+    const InputBuffer& buffer = input.buffer;
+    if (!buffer.atLineStart) {
+        return {};
+    }
+    const std::string_view unread(buffer.next, unreadSize(buffer));
+    const std::size_t lastLineFeed = unread.rfind('\n');
+    return lastLineFeed == std::string_view::npos ? std::string_view() : unread.substr(0, lastLineFeed + 1);
+}
+
+void consumeWholeLines(NavInput& input, std::size_t size, std::uint64_t lineCount) {
+    InputBuffer& buffer = input.buffer;
+    assert(buffer.atLineStart && size <= unreadSize(buffer));
+    assert(size == 0 || buffer.next[size - 1] == '\n');
+    assert(static_cast<std::uint64_t>(std::count(buffer.next, buffer.next + size, '\n')) == lineCount);
+    buffer.next += size;
+    input.line += lineCount;
 }

@@ -1,49 +1,82 @@
 #pragma once
 
+// The navigation text reader: readNavSample takes the next sample from the
+// input, call after call, and says how it went; when it stops short, the
+// input's fault says why and where.
+
 #include "byte_io.hpp"
 #include "nav_sample.hpp"
-#include "number_scan.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 enum class ReadOutcome { Complete, EndOfInput, Malformed };
 
-// Why the last readNavSample gave Malformed: the line where the failed number
-// begins and the start of its text (what it took and the characters that
-// follow up to white space), at most kFaultTextLimit bytes of it.
+// Bytes of a failed number's text that a fault keeps.
+inline constexpr std::size_t kFaultTextLimit = 40;
+
+// What stopped the reader before the end of its input: a number that cannot
+// be read (the outcome was Malformed), or a read that failed (the input then
+// counts as ended: EndOfInput). A plain value, copied as it is into the
+// result of a run.
 struct ReadFault {
-    NumberFault kind = NumberFault::None;
-    std::uint64_t line = 0;
-    std::string text;
-    bool textCut = false; // the text went on beyond what is kept
+    enum class Kind { None, NotANumber, OutOfRange, ReadFailed };
+    Kind kind = Kind::None;
+    std::uint64_t line = 0; // where the failed number begins, or the line being read when a read failed
+    std::string text;       // of a failed number: what it took and what follows up to white space,
+                            // at most kFaultTextLimit bytes of it
+    bool textCut = false;   // the text went on beyond those bytes
+    int error = 0;          // of a failed read: the system error number
 };
 
-inline constexpr std::size_t kFaultTextLimit = 40;
 inline constexpr std::size_t kDefaultInputCapacity = std::size_t{1} << 18;
 inline constexpr std::size_t kMinimumInputCapacity = 64;
 
-// The navigation text input: one buffer over a ByteSource, in which CR LF
-// pairs have already become LF. It owns no file; the run does.
-struct NavInput {
-    explicit NavInput(ByteSource byteSource, std::size_t bufferCapacity = kDefaultInputCapacity);
+// Readable bytes after the end of the buffered text, so that a vector load
+// may run a little past it.
+inline constexpr std::size_t kInputPadding = 64;
+
+namespace nav_detail {
+
+// The reader's buffer, for the reader and a line kernel only. It holds:
+// - storage: capacity bytes for text, then kInputPadding more. The
+//   kInputPadding bytes from last on are always readable; what they hold
+//   means nothing.
+// - [next, last): the text not yet read, CR LF pairs already turned into LF;
+//   storage <= next <= last <= storage + capacity.
+// - crHeld: the last read ended with a CR, which is not in the buffer; the
+//   next read shows whether an LF follows it (then the pair is one LF) or not
+//   (then it is an ordinary character).
+// - offset: the position of storage[0] in the text as read.
+// - sourceDone: the source gave its end or an error and is not called again.
+//   With sourceDone, no CR held and next == last, the input has ended.
+// - atLineStart: next stands at the start of a line.
+struct InputBuffer {
+    InputBuffer(ByteSource byteSource, std::size_t textCapacity);
 
     ByteSource source;
     std::size_t capacity;
-    std::unique_ptr<char[]> buffer;
-    char* next;   // first byte not yet read
-    char* end;    // end of the translated bytes
-    char* rawEnd; // end of the bytes read; a CR at the end of a read waits
-                  // in [end, rawEnd) until the next read shows whether LF follows
-    bool sourceEnded = false;
-    int readError = 0;                   // the system error number of a failed read, else 0
-    bool endMet = false;                 // the reader needed a byte and the input had none
-    std::uint64_t line = 1;              // line of next: line feeds read so far + 1
-    std::uint64_t bufferStartOffset = 0; // offset of buffer[0] in the translated text
-    std::string numberText;              // a number's text that crosses the buffer's edge
-    ReadFault fault;
+    std::unique_ptr<char[]> storage;
+    const char* next;
+    char* last;
+    std::uint64_t offset = 0;
+    bool crHeld = false;
+    bool sourceDone = false;
+    bool atLineStart = true;
+};
+
+} // namespace nav_detail
+
+// The navigation text input over a byte source. It owns no file; the run does.
+struct NavInput {
+    explicit NavInput(ByteSource source, std::size_t capacity = kDefaultInputCapacity);
+
+    std::uint64_t line = 1; // the line the reader stands on: line feeds read so far, plus one
+    ReadFault fault;        // Kind::None until something stops the reader, then kept
+    nav_detail::InputBuffer buffer;
 };
 
 // Reads the next sample: its seven numbers, and then the rest of the line of
@@ -51,7 +84,17 @@ struct NavInput {
 // read before the stop are stored and the other fields keep their values.
 ReadOutcome readNavSample(NavInput& input, NavSample& sample);
 
-// How many bytes of the translated text have been read.
-inline std::uint64_t inputPosition(const NavInput& input) {
-    return input.bufferStartOffset + static_cast<std::uint64_t>(input.next - input.buffer.get());
-}
+// How many bytes of the text, as read (a CR LF pair counting once), have been
+// read.
+std::uint64_t inputPosition(const NavInput& input);
+
+// For a line kernel that converts whole lines ahead of the reader. When the
+// reader stands at the start of a line, the unread whole lines in its buffer:
+// from the read position to just after the last line feed buffered. Empty
+// when the reader stands within a line or no line feed is buffered. The
+// kInputPadding bytes after its end are readable.
+std::string_view unreadWholeLines(const NavInput& input);
+
+// Marks the first size bytes of unreadWholeLines as read. They must end just
+// after a line feed and hold lineCount line feeds.
+void consumeWholeLines(NavInput& input, std::size_t size, std::uint64_t lineCount);

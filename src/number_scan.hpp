@@ -1,10 +1,17 @@
 #pragma once
 
-// How the reader takes and converts one number. Two ways that must agree to
-// the bit: the grammar, one character at a time, then from_chars, used where
-// a number crosses the input buffer's edge; and the fused scanner, which
-// takes and converts a number in one pass over a contiguous buffer (a short
-// form two words at a time, anything else in general).
+// The two roads by which the reader takes a number.
+//
+// The fast road takes the common form (a sign, digits and one point, at most
+// 15 characters after the sign, white space after them) from a contiguous
+// buffer two words at a time, and converts it with one exact division.
+//
+// The careful road takes any number one character at a time by the grammar,
+// so that its text may cross reads, keeps what decides its value in bounded
+// space however long the text is, and converts that with from_chars.
+//
+// Where the fast road takes a number, both give the same double to the bit;
+// the tests hold them to each other.
 
 #include "byte_order.hpp"
 #include "powers_of_ten.hpp"
@@ -12,9 +19,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <system_error>
 
 enum class NumberFault { None, NotANumber, OutOfRange };
@@ -25,57 +34,150 @@ inline bool isWhite(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Which characters a number takes: an optional leading sign; then digits, one
-// decimal point before any exponent marker, one exponent marker after a
-// digit, and one sign directly after the marker. The first character that
-// does not fit ends the number and stays in the input.
-struct NumberGrammar {
-    bool digit = false;
-    bool point = false;
-    bool exponent = false;
-    bool signMayFollow = true;
+// ---------------------------------------------------------------------------
+// The careful road
 
-    bool accept(char c) {
-        if (c >= '0' && c <= '9') {
-            digit = true;
-        } else if (c == '+' || c == '-') {
-            if (!signMayFollow) {
+// Significant digits kept of a number's text. Rounding is decided at the
+// points halfway between neighbouring doubles (the limits of overflow and of
+// underflow to zero among them), and each of those has at most 768
+// significant digits. So the first 800 digits, and whether any digit after
+// them is non-zero, put a number on the same side of every such point as all
+// of its digits do: the double it rounds to, and whether it is out of range,
+// stay the same.
+inline constexpr std::size_t kKeptDigits = 800;
+
+// The longest kept text: a sign, the kept digits, a 1 standing for the
+// non-zero digits dropped after them, and an exponent of the form e-99999999.
+inline constexpr std::size_t kKeptTextCapacity = 1 + kKeptDigits + 1 + 10;
+
+// A number taken one character at a time. The grammar: an optional leading
+// sign; then digits, one decimal point before any exponent marker, one
+// exponent marker after a digit, and one sign directly after the marker. The
+// first character that does not fit ends the number.
+//
+// Its value is kept as significant digits times a power of ten. Leading zeros
+// are not kept (after the point each lowers the power); of the digits beyond
+// kKeptDigits only whether one is non-zero is kept (before the point each
+// raises the power). An exponent marker that no digit follows is ignored, as
+// the conversion of the longest leading decimal number ignores it ("2e-" is 2).
+class TakenNumber {
+public:
+    // Takes c if it fits the number so far; else returns false and c is not
+    // part of the number.
+    bool take(char c) {
+        const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (d <= 9) {
+            takeDigit(d);
+            return true;
+        }
+        if (c == '+' || c == '-') {
+            if (!signMayFollow_) {
                 return false;
             }
+            (exponentMarker_ ? negativeExponent_ : negative_) = c == '-';
         } else if (c == '.') {
-            if (point || exponent) {
+            if (point_ || exponentMarker_) {
                 return false;
             }
-            point = true;
+            point_ = true;
         } else if (c == 'e' || c == 'E') {
-            if (exponent || !digit) {
+            if (exponentMarker_ || !digit_) {
                 return false;
             }
-            exponent = true;
-            signMayFollow = true;
+            exponentMarker_ = true;
+            signMayFollow_ = true;
             return true;
         } else {
             return false;
         }
-        signMayFollow = false;
+        signMayFollow_ = false;
         return true;
     }
+
+    // Whether a digit stands before any exponent marker: without one the text
+    // is no number.
+    bool hasDigit() const { return digit_; }
+
+    // The text that decides the value, in a form that from_chars reads: the
+    // sign, the kept digits, a 1 when a non-zero digit was dropped after them,
+    // and the exponent that places them. Written into text; at most
+    // kKeptTextCapacity bytes, whatever the length of the number.
+    std::string_view keptText(std::array<char, kKeptTextCapacity>& text) const {
+        char* p = text.data();
+        if (negative_) {
+            *p++ = '-';
+        }
+        if (kept_ == 0) {
+            *p++ = '0'; // zero, whatever the exponent
+            return {text.data(), static_cast<std::size_t>(p - text.data())};
+        }
+        p = std::copy_n(digits_.data(), kept_, p);
+        std::int64_t power = scale_;
+        if (droppedNonZero_) {
+            *p++ = '1';
+            --power;
+        }
+        if (exponentDigit_) {
+            power += negativeExponent_ ? -exponent_ : exponent_;
+        }
+        // Beyond 10^8 either way every kept value is out of range, as it is
+        // with the power itself.
+        power = std::clamp<std::int64_t>(power, -kPowerLimit, kPowerLimit);
+        *p++ = 'e';
+        p = std::to_chars(p, text.data() + text.size(), power).ptr;
+        return {text.data(), static_cast<std::size_t>(p - text.data())};
+    }
+
+private:
+    static constexpr std::int64_t kPowerLimit = 99'999'999;
+
+    void takeDigit(unsigned d) {
+        signMayFollow_ = false;
+        if (exponentMarker_) {
+            exponentDigit_ = true;
+            exponent_ = std::min(exponent_ * 10 + static_cast<std::int64_t>(d), kPowerLimit * 10);
+            return;
+        }
+        digit_ = true;
+        if (kept_ < kKeptDigits) {
+            if (kept_ > 0 || d != 0) {
+                digits_[kept_++] = static_cast<char>('0' + d);
+            }
+            scale_ -= point_ ? 1 : 0;
+        } else {
+            droppedNonZero_ = droppedNonZero_ || d != 0;
+            scale_ += point_ ? 0 : 1;
+        }
+    }
+
+    bool negative_ = false;
+    bool digit_ = false;
+    bool point_ = false;
+    bool exponentMarker_ = false;
+    bool signMayFollow_ = true;
+    bool negativeExponent_ = false;
+    bool exponentDigit_ = false;
+    bool droppedNonZero_ = false;
+    std::size_t kept_ = 0;
+    std::int64_t scale_ = 0;    // the kept digits as an integer, times 10^scale_
+    std::int64_t exponent_ = 0; // the exponent's digits, held at a limit
+    std::array<char, kKeptDigits> digits_;
 };
 
-// Converts the characters a number took: the longest leading part that is a
-// decimal number, in the "C" locale (from_chars knows no locale). An exponent
-// marker with no digit after it is ignored ("2e-" is 2). Text without a digit
-// and a range error fail; a value that is subnormal is no range error for
-// from_chars, one that rounds to zero is.
-inline NumberFault convertNumber(const char* first, const char* last, bool hasDigit, double& value) {
-    if (!hasDigit) {
+// Converts a taken number to the nearest double, in the "C" locale (from_chars
+// knows no locale). A number without a digit fails, and so does one out of
+// range: beyond the largest double, or not zero yet rounding to zero. A
+// subnormal value is no range error for from_chars. value is stored only on
+// success.
+inline NumberFault convertNumber(const TakenNumber& number, double& value) {
+    if (!number.hasDigit()) {
         return NumberFault::NotANumber;
     }
-    if (*first == '+') {
-        ++first; // from_chars takes no plus sign
-    }
+    std::array<char, kKeptTextCapacity> text;
+    const std::string_view kept = number.keptText(text);
     double converted = 0.0;
-    const auto result = std::from_chars(first, last, converted, std::chars_format::general);
+    const auto result =
+        std::from_chars(kept.data(), kept.data() + kept.size(), converted, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
         return NumberFault::OutOfRange;
     }
@@ -86,12 +188,8 @@ inline NumberFault convertNumber(const char* first, const char* last, bool hasDi
     return NumberFault::None;
 }
 
-struct ScannedNumber {
-    const char* stop;  // the first character not taken
-    bool ended;        // a character that is not taken stands before the buffer's end
-    NumberFault fault; // when ended
-    double value;      // when ended and without fault
-};
+// ---------------------------------------------------------------------------
+// The fast road
 
 // 10^0 to 10^15 as integers.
 inline constexpr auto kIntegerPowersOfTen = [] {
@@ -103,86 +201,6 @@ inline constexpr auto kIntegerPowersOfTen = [] {
     }
     return powers;
 }();
-
-// Takes the run of decimal digits at p into significand and returns how many
-// it took; beyond 19 the significand has overflowed.
-inline std::ptrdiff_t takeDigits(const char*& p, const char* last, std::uint64_t& significand) {
-    const char* const start = p;
-    for (; p < last; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
-        if (d > 9) {
-            break;
-        }
-        significand = significand * 10 + d;
-    }
-    return p - start;
-}
-
-// The general scanner: takes the same characters as the grammar and gathers
-// the significant digits and the decimal exponent on the way. A number whose
-// digits form an integer w of at most 2^53 with an exponent e of at most 22
-// in magnitude is w * 10^e or w / 10^-e: both operands are exact doubles, so
-// the one multiplication or division rounds correctly and gives the same
-// double as from_chars. Every other number goes to from_chars.
-inline ScannedNumber scanNumberInGeneral(const char* first, const char* last) {
-    const char* p = first;
-    bool negative = false;
-    if (p < last && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
-    // All digits, leading zeros included, go into the significand; with 19 or
-    // fewer it cannot overflow, with more the number goes to from_chars.
-    std::uint64_t significand = 0;
-    auto digits = takeDigits(p, last, significand);
-    int scale = 0;
-    if (p < last && *p == '.') {
-        ++p;
-        const auto fractionDigits = takeDigits(p, last, significand);
-        digits += fractionDigits;
-        scale = -static_cast<int>(std::min<std::ptrdiff_t>(fractionDigits, 1000));
-    }
-    const bool digit = digits > 0;
-    const bool tooManyDigits = digits > 19;
-    if (p < last && (*p == 'e' || *p == 'E') && digit) {
-        ++p;
-        bool negativeExponent = false;
-        if (p < last && (*p == '-' || *p == '+')) {
-            negativeExponent = *p == '-';
-            ++p;
-        }
-        int exponent = 0;
-        bool exponentDigit = false;
-        for (; p < last; ++p) {
-            const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
-            if (d > 9) {
-                break;
-            }
-            exponentDigit = true;
-            if (exponent < 100000) {
-                exponent = exponent * 10 + static_cast<int>(d);
-            }
-        }
-        if (exponentDigit) {
-            scale += negativeExponent ? -exponent : exponent;
-        }
-    }
-    ScannedNumber result{p, p < last, NumberFault::None, 0.0};
-    if (!result.ended) {
-        return result;
-    }
-    if (!digit) {
-        result.fault = NumberFault::NotANumber;
-    } else if (!tooManyDigits && significand <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-        const auto w = static_cast<double>(significand);
-        const double magnitude = timesPowerOfTen(w, scale);
-        result.value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
-                                             (static_cast<std::uint64_t>(negative) << 63));
-    } else {
-        result.fault = convertNumber(first, p, true, result.value);
-    }
-    return result;
-}
 
 // Where a byte of the word is not a decimal digit, its high bit is set: the
 // digits become the values 0 to 9, and the test is made on 7 bits so that no
@@ -224,19 +242,18 @@ inline std::uint64_t lowBytes(int count) {
     return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
 }
 
-// The bytes from the number's start that the short form may read: a sign and
-// two words.
-inline constexpr std::ptrdiff_t kShortNumberWindow = 24;
+// The bytes from a number's start that the fast road reads: a sign and two
+// words.
+inline constexpr std::ptrdiff_t kCommonNumberWindow = 17;
 
-// The form nearly every number of a navigation file has: an optional sign,
-// digits with at most one point, at most 15 characters in all after the
-// sign, and white space after them. Two words are looked at once instead of
-// one character at a time. Returns false for anything else, which then goes
-// the general way.
-inline bool scanShortNumber(const char* first, const char* last, ScannedNumber& result) {
-    if (last - first < kShortNumberWindow) {
-        return false;
-    }
+// Takes a number of the common form at first and stores its value: an
+// optional sign, digits with at most one point, at most 15 characters in all
+// after the sign, and white space after them. Returns the first character
+// after the number, or nullptr for any other form, which the careful road
+// then takes; value is then untouched. At least kCommonNumberWindow bytes
+// from first must lie before last.
+inline const char* takeCommonNumber(const char* first, [[maybe_unused]] const char* last, double& value) {
+    assert(last - first >= kCommonNumberWindow);
     const char c = *first;
     const bool negative = c == '-';
     const char* const body = first + ((negative || c == '+') ? 1 : 0);
@@ -262,29 +279,17 @@ inline bool scanShortNumber(const char* first, const char* last, ScannedNumber& 
     }
     const int digits = integerDigits + fractionDigits;
     // What ends the number must be white space: an exponent, a sign or a
-    // second point take the general way.
+    // second point take the careful road.
     if (length >= 16 || digits == 0 || !isWhite(body[length])) {
-        return false;
+        return nullptr;
     }
-    // At most 15 digits: below 2^53, and 10^14 is exact.
+    // At most 15 digits: below 2^53, and 10^15 is exact.
     const int head = digits < 8 ? digits : 8;
     const std::uint64_t significand =
         leadingDigitsValue(word0, head) * kIntegerPowersOfTen[static_cast<std::size_t>(digits - head)] +
         leadingDigitsValue(word1, digits - head);
     const double magnitude = static_cast<double>(significand) / kExactPowersOfTen[fractionDigits];
-    result.stop = body + length;
-    result.ended = true;
-    result.fault = NumberFault::None;
-    result.value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
-                                         (static_cast<std::uint64_t>(negative) << 63));
-    return true;
-}
-
-// The fused scanner: the short form where it applies, else the general way.
-inline ScannedNumber scanNumber(const char* first, const char* last) {
-    ScannedNumber result;
-    if (scanShortNumber(first, last, result)) {
-        return result;
-    }
-    return scanNumberInGeneral(first, last);
+    value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
+                                  (static_cast<std::uint64_t>(negative) << 63));
+    return body + length;
 }

@@ -1,133 +1,62 @@
 #include "record_dump.hpp"
 
-#include "powers_of_ten.hpp"
+#include "messages.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-// The carried slots, in slot order, and their names in every format.
-constexpr std::array<int, 5> kCarriedSlots = {1, 2, 5, 9, 10};
-constexpr std::array<std::string_view, 5> kCarriedNames = {"slot1", "slot2", "slot5", "slot9", "slot10"};
+// What a column shows of a record.
+enum class Shown { Index, Day, Seconds, Microseconds, Time, Slot };
 
-// Column widths of the table, for the values of a day's records; a wider
-// value widens its field, it is never cut.
-constexpr std::size_t kIndexWidth = 8;
-constexpr std::size_t kIntegerWidth = 8;
-constexpr std::size_t kMicrosecondsWidth = 12;
-constexpr std::size_t kTimeWidth = 15;
-constexpr std::size_t kValueWidth = 14;
+// One column of every format: its name in the header and as the JSON key,
+// its width in the table (enough for the values of a day's records; a wider
+// value widens its field, it is never cut) and what it shows.
+struct DumpColumn {
+    std::string_view name;
+    std::size_t width = 0;
+    Shown shown = Shown::Index;
+    std::size_t slot = 0; // Shown::Slot: which
+};
 
-// Longest texts: an integer of 64 bits, a double in shortest form, a time.
-constexpr std::size_t kNumberLimit = 24;
+// Every slot's name, for the slots that the record carries.
+constexpr std::string_view kSlotNames[kSlotCount] = {
+    "slot1",  "slot2",  "slot3",  "slot4",  "slot5",  "slot6",  "slot7",  "slot8",  "slot9",  "slot10",
+    "slot11", "slot12", "slot13", "slot14", "slot15", "slot16", "slot17", "slot18", "slot19", "slot20"};
 
-// The shortest text that reads back to value, as std::to_chars writes it,
-// found quickly for the values that records usually hold: magnitudes from
-// 1e-5 below 1e15 whose shortest form has at most 15 significant digits.
-// Returns nullptr for every other value, which then goes to std::to_chars.
-//
-// For n significant digits with n at most 15, decimals of n digits lie
-// further apart than the doubles that read as value, so at most one of them
-// reads back to value: the nearest, m / 10^k. It reads back exactly when
-// m / 10^k (or m * 10^-k), both exact operands, rounds to value, the same
-// test that reading it makes. The first n that passes gives the shortest
-// digits; like std::to_chars, plain notation is used unless the exponent
-// form is shorter.
-char* writeShortestCommon(char* out, double value) {
-    const double magnitude = std::fabs(value);
-    if (!(magnitude >= 1e-5 && magnitude < 1e15)) {
-        return nullptr;
-    }
-    // The decimal exponent: 10^exponent <= magnitude < 10^(exponent + 1), near
-    // enough (a power below 1 is not exact); it only places the search.
-    int exponent = -5;
-    while (exponent < 14 && magnitude >= timesPowerOfTen(1.0, exponent + 1)) {
-        ++exponent;
-    }
-    // The nearest decimal of n significant digits, digits / 10^scale, and
-    // whether it reads back as magnitude. Once n digits read back, so do
-    // more (the same decimal with zeros appended): search n by halves.
-    std::uint64_t digits = 0;
-    int scale = 0;
-    const auto readsBack = [&](int n, std::uint64_t& nearest, int& nearestScale) {
-        nearestScale = n - 1 - exponent;
-        const double scaled = timesPowerOfTen(magnitude, nearestScale);
-        if (!(scaled >= 0.5 && scaled < 1e15)) {
-            return false;
-        }
-        // Below 2^50, adding one half is exact, so this rounds to nearest
-        // (a tie upward: a tie never reads back).
-        nearest = static_cast<std::uint64_t>(scaled + 0.5); // NOLINT(bugprone-incorrect-roundings)
-        const auto asDouble = static_cast<double>(nearest);
-        const double back = timesPowerOfTen(asDouble, -nearestScale);
-        return back == magnitude;
-    };
-    if (!readsBack(15, digits, scale)) {
-        return nullptr;
-    }
-    int low = 1;   // fewest digits that may read back
-    int high = 15; // digits known to read back
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        std::uint64_t nearest = 0;
-        int nearestScale = 0;
-        if (readsBack(middle, nearest, nearestScale)) {
-            high = middle;
-            digits = nearest;
-            scale = nearestScale;
-        } else {
-            low = middle + 1;
-        }
-    }
-    // With 15 digits the nearest decimal may carry zeros at its end that
-    // fewer digits did not need; the search has dropped them.
-    std::array<char, 24> text{};
-    const char* const textStart = text.data();
-    const char* const textEnd = std::to_chars(text.data(), text.data() + text.size(), digits).ptr;
-    const auto length = static_cast<int>(textEnd - textStart);
-    // Characters of each notation, the sign aside.
-    const int plainLength = scale <= 0 ? length - scale : (length > scale ? length + 1 : 2 + scale);
-    const int power = length - 1 - scale;
-    const int powerDigits = std::abs(power) >= 100 ? 3 : 2;
-    const int exponentLength = length + (length > 1 ? 1 : 0) + 2 + powerDigits;
-    if (value < 0) {
-        *out++ = '-';
-    }
-    if (plainLength <= exponentLength) {
-        if (scale <= 0) {
-            out = std::copy(textStart, textEnd, out);
-            out = std::fill_n(out, -scale, '0');
-        } else if (length > scale) {
-            out = std::copy(textStart, textEnd - scale, out);
-            *out++ = '.';
-            out = std::copy(textEnd - scale, textEnd, out);
-        } else {
-            *out++ = '0';
-            *out++ = '.';
-            out = std::fill_n(out, scale - length, '0');
-            out = std::copy(textStart, textEnd, out);
-        }
-        return out;
-    }
-    *out++ = text[0];
-    if (length > 1) {
-        *out++ = '.';
-        out = std::copy(textStart + 1, textEnd, out);
-    }
-    *out++ = 'e';
-    *out++ = power < 0 ? '-' : '+';
-    const int absolute = std::abs(power);
-    if (absolute < 10) {
-        *out++ = '0';
-    }
-    return std::to_chars(out, out + 4, absolute).ptr;
-}
+// The columns before the slots. A new column is one line here (and a new
+// kind of value its case in TextWriter::value); the header and all three
+// formats follow this list.
+constexpr DumpColumn kLeadingColumns[] = {
+    {"record", 8, Shown::Index},    {"day", 8, Shown::Day},
+    {"seconds", 8, Shown::Seconds}, {"microseconds", 12, Shown::Microseconds},
+    {"time", 15, Shown::Time},
+};
+constexpr std::size_t kSlotWidth = 14;
+
+// The columns of a line, in order, the same in the header and in every
+// format: the leading ones, then each carried slot of the record.
+constexpr auto kColumns = [] {
+    std::array<DumpColumn, std::size(kLeadingColumns) + kCarriedColumns.size()> columns{};
+    const auto slots = std::copy(std::begin(kLeadingColumns), std::end(kLeadingColumns), columns.begin());
+    std::transform(kCarriedColumns.begin(), kCarriedColumns.end(), slots, [](const CarriedColumn& carried) {
+        return DumpColumn{kSlotNames[carried.slot - 1], kSlotWidth, Shown::Slot, carried.slot};
+    });
+    return columns;
+}();
+
+constexpr std::string_view kFileName = "file";
+
+// The longest value: a double in shortest form (24 characters), in quotes
+// when it is a word in JSON; an integer of 64 bits or a time takes less.
+constexpr std::size_t kValueLimit = 26;
 
 // Text written straight into a buffer that has room for it.
 struct TextWriter {
@@ -138,17 +67,16 @@ struct TextWriter {
         std::memcpy(p, text.data(), text.size());
         p += text.size();
     }
-    template <typename T> void number(T value) { p = std::to_chars(p, p + kNumberLimit, value).ptr; }
+    void spaces(std::size_t count) {
+        std::memset(p, ' ', count);
+        p += count;
+    }
+    template <typename T> void number(T value) { p = std::to_chars(p, p + kValueLimit, value).ptr; }
     // The shortest text that reads back to the same double; NaN and the
     // infinities, which JSON has no numbers for, as words.
     void real(double value, bool quoteWords) {
         if (std::isfinite(value)) {
-            char* const end = writeShortestCommon(p, value);
-            if (end != nullptr) {
-                p = end;
-            } else {
-                number(value);
-            }
+            number(value);
             return;
         }
         const std::string_view word = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
@@ -160,31 +88,18 @@ struct TextWriter {
             put('"');
         }
     }
-    void spaces(std::size_t count) {
-        std::memset(p, ' ', count);
-        p += count;
-    }
-    // text right-aligned in a field of width.
-    void padded(std::string_view text, std::size_t width) {
-        if (text.size() < width) {
-            spaces(width - text.size());
+    // What was written from start on, moved to the right of a field of width.
+    void alignRight(char* start, std::size_t width) {
+        const auto length = static_cast<std::size_t>(p - start);
+        if (length < width) {
+            std::memmove(start + (width - length), start, length);
+            std::memset(start, ' ', width - length);
+            p = start + width;
         }
-        put(text);
-    }
-    template <typename T> void paddedNumber(T value, std::size_t width) {
-        std::array<char, kNumberLimit> text{};
-        const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-        padded({text.data(), static_cast<std::size_t>(end - text.data())}, width);
-    }
-    void paddedReal(double value, std::size_t width) {
-        std::array<char, kNumberLimit> text{};
-        TextWriter field{text.data()};
-        field.real(value, false);
-        padded({text.data(), static_cast<std::size_t>(field.p - text.data())}, width);
     }
     void timeOfDay(std::int32_t seconds, std::int32_t microseconds);
-    void jsonString(std::string_view text);
-    void csvField(std::string_view text);
+    void value(const DumpColumn& column, DumpFormat format, std::uint64_t index,
+               const AttitudeRecord& record);
 };
 
 void TextWriter::timeOfDay(std::int32_t seconds, std::int32_t microseconds) {
@@ -213,197 +128,201 @@ void TextWriter::timeOfDay(std::int32_t seconds, std::int32_t microseconds) {
     }
 }
 
+void TextWriter::value(const DumpColumn& column, DumpFormat format, std::uint64_t index,
+                       const AttitudeRecord& record) {
+    switch (column.shown) {
+    case Shown::Index:
+        number(index);
+        return;
+    case Shown::Day:
+        number(record.day);
+        return;
+    case Shown::Seconds:
+        number(record.seconds);
+        return;
+    case Shown::Microseconds:
+        number(record.microseconds);
+        return;
+    case Shown::Time:
+        if (format == DumpFormat::Json) {
+            put('"');
+            timeOfDay(record.seconds, record.microseconds);
+            put('"');
+        } else {
+            timeOfDay(record.seconds, record.microseconds);
+        }
+        return;
+    case Shown::Slot:
+        real(record.slots[column.slot - 1], format == DumpFormat::Json);
+        return;
+    }
+}
+
+// The room of every column's name, value and separator, at most.
+constexpr std::size_t kColumnsRoom = [] {
+    std::size_t room = 0;
+    for (const DumpColumn& column : kColumns) {
+        room += column.name.size() + 4 + std::max(column.width, kValueLimit); // "name": value,
+    }
+    return room;
+}();
+
+char separator(DumpFormat format) {
+    return format == DumpFormat::Table ? ' ' : ',';
+}
+
 // A JSON string: quotes, backslashes and control bytes escaped.
-void TextWriter::jsonString(std::string_view text) {
+std::string jsonString(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    put('"');
+    std::string out = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
-            put('\\');
-            put(c);
+            out += '\\';
+            out += c;
         } else if (byte < 0x20) {
-            put("\\u00");
-            put(kHex[byte >> 4]);
-            put(kHex[byte & 0xF]);
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
         } else {
-            put(c);
+            out += c;
         }
     }
-    put('"');
+    out += '"';
+    return out;
 }
 
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-void TextWriter::csvField(std::string_view text) {
+// Quoted when it holds a comma, a quote or a line end; a quote doubled.
+std::string csvField(std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        put(text);
-        return;
+        return std::string(text);
     }
-    put('"');
+    std::string out = "\"";
     for (const char c : text) {
         if (c == '"') {
-            put('"');
+            out += '"';
         }
-        put(c);
+        out += c;
     }
-    put('"');
+    out += '"';
+    return out;
 }
 
 } // namespace
 
-std::string shortestDouble(double value) {
-    std::array<char, 2 * kNumberLimit> text{};
-    TextWriter writer{text.data()};
-    writer.real(value, false);
-    return {text.data(), writer.p};
+DumpLayout dumpLayout(DumpFormat format, std::span<const std::string_view> files) {
+    DumpLayout layout{format, files.size() > 1, 0};
+    if (layout.withFile) {
+        layout.fileWidth = kFileName.size();
+        for (const std::string_view name : files) {
+            layout.fileWidth = std::max(layout.fileWidth, dumpFileField(format, name).size());
+        }
+    }
+    return layout;
+}
+
+std::string dumpFileField(DumpFormat format, std::string_view name) {
+    switch (format) {
+    case DumpFormat::Csv:
+        return csvField(name);
+    case DumpFormat::Json:
+        return jsonString(name);
+    case DumpFormat::Table:
+        break;
+    }
+    return escaped(name);
 }
 
 std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds) {
-    std::array<char, 2 * kNumberLimit> text{};
+    std::array<char, kValueLimit> text{};
     TextWriter writer{text.data()};
     writer.timeOfDay(seconds, microseconds);
     return {text.data(), writer.p};
 }
 
-std::vector<int> nonZeroReservedSlots(const AttitudeRecord& record) {
-    // Bit n - 1 for each carried slot n.
-    constexpr std::uint32_t kCarriedMask = [] {
-        std::uint32_t mask = 0;
-        for (const int slot : kCarriedSlots) {
-            mask |= std::uint32_t{1} << (slot - 1);
-        }
-        return mask;
-    }();
-    std::vector<int> slots;
-    for (std::size_t i = 0; i < record.slots.size(); ++i) {
-        if ((kCarriedMask >> i & 1) == 0 && std::bit_cast<std::uint64_t>(record.slots[i]) != 0) {
-            slots.push_back(static_cast<int>(i) + 1);
+std::vector<std::size_t> nonZeroReservedSlots(const AttitudeRecord& record) {
+    std::vector<std::size_t> slots;
+    for (const std::size_t slot : kReservedSlots) {
+        if (std::bit_cast<std::uint64_t>(record.slots[slot - 1]) != 0) {
+            slots.push_back(slot);
         }
     }
     return slots;
 }
 
-std::size_t dumpLineCapacity(std::string_view file) {
-    // Ten fields and their separators and names, and the file name with
-    // every byte escaped at worst.
-    return 16 * (kNumberLimit + 16) + 6 * file.size();
+std::size_t dumpLineCapacity(const DumpLayout& layout) {
+    // The columns, the file's "file": and separator, braces and line end.
+    return kColumnsRoom + layout.fileWidth + 8 + 3;
 }
 
-char* writeDumpHeader(char* out, DumpFormat format, bool withFile) {
+char* writeDumpHeader(char* out, [[maybe_unused]] std::size_t room, const DumpLayout& layout) {
+    assert(room >= dumpLineCapacity(layout));
+    if (layout.format == DumpFormat::Json) {
+        return out; // every JSON line names its fields
+    }
+    const bool table = layout.format == DumpFormat::Table;
     TextWriter w{out};
-    if (format == DumpFormat::Json) {
-        return w.p; // every JSON line names its fields
-    }
-    if (format == DumpFormat::Csv) {
-        w.put(withFile ? "file,record,day,seconds,microseconds,time"
-                       : "record,day,seconds,microseconds,time");
-        for (const std::string_view name : kCarriedNames) {
-            w.put(',');
-            w.put(name);
+    if (layout.withFile) {
+        w.put(kFileName);
+        if (table) {
+            w.spaces(layout.fileWidth - kFileName.size());
         }
-        w.put('\n');
-        return w.p;
+        w.put(separator(layout.format));
     }
-    if (withFile) {
-        w.put("file ");
-    }
-    w.padded("record", kIndexWidth);
-    w.padded("day", kIntegerWidth + 1);
-    w.padded("seconds", kIntegerWidth + 1);
-    w.padded("microseconds", kMicrosecondsWidth + 1);
-    w.padded("time", kTimeWidth + 1);
-    for (const std::string_view name : kCarriedNames) {
-        w.padded(name, kValueWidth + 1);
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        if (i != 0) {
+            w.put(separator(layout.format));
+        }
+        char* const start = w.p;
+        w.put(kColumns[i].name);
+        if (table) {
+            w.alignRight(start, kColumns[i].width);
+        }
     }
     w.put('\n');
+    assert(static_cast<std::size_t>(w.p - out) <= room);
     return w.p;
 }
 
-char* writeDumpLine(char* out, DumpFormat format, std::string_view file, std::uint64_t index,
-                    const AttitudeRecord& record) {
+char* writeDumpLine(char* out, [[maybe_unused]] std::size_t room, const DumpLayout& layout,
+                    std::string_view fileField, std::uint64_t index, const AttitudeRecord& record) {
+    assert(room >= dumpLineCapacity(layout) && fileField.size() <= layout.fileWidth);
+    const bool table = layout.format == DumpFormat::Table;
+    const bool json = layout.format == DumpFormat::Json;
     TextWriter w{out};
-    if (format == DumpFormat::Json) {
+    if (json) {
         w.put('{');
-        if (!file.empty()) {
+    }
+    if (layout.withFile) {
+        if (json) {
             w.put("\"file\":");
-            w.jsonString(file);
-            w.put(',');
         }
-        w.put("\"record\":");
-        w.number(index);
-        w.put(",\"day\":");
-        w.number(record.day);
-        w.put(",\"seconds\":");
-        w.number(record.seconds);
-        w.put(",\"microseconds\":");
-        w.number(record.microseconds);
-        w.put(",\"time\":\"");
-        w.timeOfDay(record.seconds, record.microseconds);
-        w.put('"');
-        for (std::size_t i = 0; i < kCarriedSlots.size(); ++i) {
-            w.put(",\"");
-            w.put(kCarriedNames[i]);
+        w.put(fileField);
+        if (table) {
+            w.spaces(layout.fileWidth - fileField.size()); // left-aligned
+        }
+        w.put(separator(layout.format));
+    }
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        const DumpColumn& column = kColumns[i];
+        if (i != 0) {
+            w.put(separator(layout.format));
+        }
+        if (json) {
+            w.put('"');
+            w.put(column.name);
             w.put("\":");
-            w.real(record.slots[static_cast<std::size_t>(kCarriedSlots[i] - 1)], true);
         }
-        w.put("}\n");
-        return w.p;
-    }
-    if (format == DumpFormat::Csv) {
-        if (!file.empty()) {
-            w.csvField(file);
-            w.put(',');
+        char* const start = w.p;
+        w.value(column, layout.format, index, record);
+        if (table) {
+            w.alignRight(start, column.width);
         }
-        w.number(index);
-        w.put(',');
-        w.number(record.day);
-        w.put(',');
-        w.number(record.seconds);
-        w.put(',');
-        w.number(record.microseconds);
-        w.put(',');
-        w.timeOfDay(record.seconds, record.microseconds);
-        for (const int slot : kCarriedSlots) {
-            w.put(',');
-            w.real(record.slots[static_cast<std::size_t>(slot - 1)], false);
-        }
-        w.put('\n');
-        return w.p;
     }
-    if (!file.empty()) {
-        w.put(file);
-        w.put(' ');
-    }
-    w.paddedNumber(index, kIndexWidth);
-    w.put(' ');
-    w.paddedNumber(record.day, kIntegerWidth);
-    w.put(' ');
-    w.paddedNumber(record.seconds, kIntegerWidth);
-    w.put(' ');
-    w.paddedNumber(record.microseconds, kMicrosecondsWidth);
-    w.put(' ');
-    std::array<char, 2 * kNumberLimit> time{};
-    TextWriter timeWriter{time.data()};
-    timeWriter.timeOfDay(record.seconds, record.microseconds);
-    w.padded({time.data(), static_cast<std::size_t>(timeWriter.p - time.data())}, kTimeWidth);
-    for (const int slot : kCarriedSlots) {
-        w.put(' ');
-        w.paddedReal(record.slots[static_cast<std::size_t>(slot - 1)], kValueWidth);
+    if (json) {
+        w.put('}');
     }
     w.put('\n');
+    assert(static_cast<std::size_t>(w.p - out) <= room);
     return w.p;
-}
-
-void appendDumpHeader(std::string& out, DumpFormat format, bool withFile) {
-    std::string line(dumpLineCapacity({}), '\0');
-    line.resize(static_cast<std::size_t>(writeDumpHeader(line.data(), format, withFile) - line.data()));
-    out += line;
-}
-
-void appendDumpLine(std::string& out, DumpFormat format, std::string_view file, std::uint64_t index,
-                    const AttitudeRecord& record) {
-    std::string line(dumpLineCapacity(file), '\0');
-    line.resize(
-        static_cast<std::size_t>(writeDumpLine(line.data(), format, file, index, record) - line.data()));
-    out += line;
 }

@@ -8,39 +8,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 enum class DumpFormat { Table, Csv, Json };
 
+// How every line of one run is laid out.
+struct DumpLayout {
+    DumpFormat format = DumpFormat::Table;
+    bool withFile = false;     // a first column names the file
+    std::size_t fileWidth = 0; // the widest file field, or the table header's "file"
+};
+
+// The layout for showing these files: a file column when there are several.
+DumpLayout dumpLayout(DumpFormat format, std::span<const std::string_view> files);
+
+// A file's name as the file column shows it: a JSON string, a CSV field
+// (quoted where it must be), or in the table with control bytes, DEL and
+// bytes from 0x80 up escaped as in messages, so that a name never splits a
+// line or reaches the terminal as a control sequence. The table aligns the
+// column to the widest name.
+std::string dumpFileField(DumpFormat format, std::string_view name);
+
 // The time of day of the seconds and microseconds fields as
 // [-]hh:mm:ss.ffffff, from their sum; hours beyond 23 and negative times are
 // shown as they are.
 std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds);
 
-// The shortest text that reads back to the same double, as std::to_chars
-// gives it (found faster for common values); nan, inf and -inf as words.
-std::string shortestDouble(double value);
+// The reserved slots (those that must be zero) that are not zero, bit for
+// bit: a negative zero is not zero either.
+std::vector<std::size_t> nonZeroReservedSlots(const AttitudeRecord& record);
 
-// The slots (1 to 20) that the format leaves zero but that are not zero
-// (bit for bit: a negative zero is not zero either).
-std::vector<int> nonZeroReservedSlots(const AttitudeRecord& record);
+// The most bytes that the header or a line of this layout can take.
+std::size_t dumpLineCapacity(const DumpLayout& layout);
 
-// The most bytes that a header or a record's line can take, with this file
-// name in its first column (an empty name: no file column).
-std::size_t dumpLineCapacity(std::string_view file);
-
-// Write the header line, or one record's line (its index in its file, the
-// integer fields, the time of day and the five carried values in their
-// shortest exact form), at out, which has dumpLineCapacity(file) bytes of
-// room; return the end of what was written. The header has a file column
-// when withFile is set; JSON has no header.
-char* writeDumpHeader(char* out, DumpFormat format, bool withFile);
-char* writeDumpLine(char* out, DumpFormat format, std::string_view file, std::uint64_t index,
-                    const AttitudeRecord& record);
-
-// The same, appended to a string.
-void appendDumpHeader(std::string& out, DumpFormat format, bool withFile);
-void appendDumpLine(std::string& out, DumpFormat format, std::string_view file, std::uint64_t index,
-                    const AttitudeRecord& record);
+// Write the header line (none for JSON), or one record's line (its index in
+// its file, the integer fields, the time of day and the carried slots in
+// their shortest exact form), at out, which has room bytes, at least
+// dumpLineCapacity(layout); return the end of what was written. fileField
+// is the file's dumpFileField, or empty without a file column.
+char* writeDumpHeader(char* out, std::size_t room, const DumpLayout& layout);
+char* writeDumpLine(char* out, std::size_t room, const DumpLayout& layout, std::string_view fileField,
+                    std::uint64_t index, const AttitudeRecord& record);

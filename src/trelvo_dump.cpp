@@ -66,16 +66,21 @@ int readDumpSource(const DumpSource& source, unsigned char* destination, std::si
                                   : readSome(StandardStream::Input, bytes, size, got);
 }
 
+// "1 byte", "2 bytes".
+std::string counted(std::uint64_t count, std::string_view thing) {
+    return std::to_string(count) + ' ' + std::string(thing) + (count == 1 ? "" : "s");
+}
+
 // Shows the records of one open file. Returns false where anything was wrong.
-bool dumpFile(const DumpSource& source, std::string_view name, DumpFormat format, bool withFile,
+bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout& layout,
               OutputBuffer& output) {
     constexpr std::size_t kChunk = 6096 * kAttitudeRecordSize;
     const auto buffer = std::make_unique<unsigned char[]>(kChunk);
     std::size_t held = 0; // bytes of a record not yet complete, at the buffer's start
     std::uint64_t index = 0;
     bool sound = true;
-    const std::string_view fileColumn = withFile ? name : std::string_view();
-    const std::size_t lineCapacity = dumpLineCapacity(fileColumn);
+    const std::string fileField = layout.withFile ? dumpFileField(layout.format, name) : std::string();
+    const std::size_t lineCapacity = dumpLineCapacity(layout);
     for (;;) {
         std::size_t got = 0;
         if (const int error = readDumpSource(source, buffer.get() + held, kChunk - held, got); error != 0) {
@@ -89,20 +94,20 @@ bool dumpFile(const DumpSource& source, std::string_view name, DumpFormat format
         const std::size_t whole = held / kAttitudeRecordSize * kAttitudeRecordSize;
         for (std::size_t at = 0; at < whole; at += kAttitudeRecordSize, ++index) {
             const AttitudeRecord record = decodeAttitudeRecord(buffer.get() + at);
-            for (const int slot : nonZeroReservedSlots(record)) {
+            for (const std::size_t slot : nonZeroReservedSlots(record)) {
                 report(name,
                        "record " + std::to_string(index) + ": slot " + std::to_string(slot) + " is not zero");
                 sound = false;
             }
             char* const line = lineRoom(output, lineCapacity);
-            commitLine(output, line, writeDumpLine(line, format, fileColumn, index, record));
+            commitLine(output, line, writeDumpLine(line, lineCapacity, layout, fileField, index, record));
         }
         held -= whole;
         std::copy(buffer.get() + whole, buffer.get() + whole + held, buffer.get());
     }
     if (held != 0) {
-        report(name, "ends in a partial record of " + std::to_string(held) + " bytes after " +
-                         std::to_string(index) + " whole records");
+        report(name, "ends in a partial record of " + counted(held, "byte") + " after " +
+                         counted(index, "whole record"));
         sound = false;
     }
     return sound;
@@ -142,18 +147,15 @@ int run(const std::vector<std::string>& args) {
         return usageError("missing file operand");
     }
 
-    const bool withFile = files.size() > 1;
-    std::size_t longestLine = dumpLineCapacity({});
-    for (const std::string_view name : files) {
-        longestLine = std::max(longestLine, dumpLineCapacity(withFile ? name : std::string_view()));
-    }
-    OutputBuffer output({writeStandardOutput, nullptr}, std::max(std::size_t{1} << 20, 4 * longestLine));
-    char* const header = lineRoom(output, longestLine);
-    commitLine(output, header, writeDumpHeader(header, format, withFile));
+    const DumpLayout layout = dumpLayout(format, files);
+    const std::size_t lineCapacity = dumpLineCapacity(layout);
+    OutputBuffer output({writeStandardOutput, nullptr}, std::max(std::size_t{1} << 20, 4 * lineCapacity));
+    char* const header = lineRoom(output, lineCapacity);
+    commitLine(output, header, writeDumpHeader(header, lineCapacity, layout));
     bool sound = true;
     for (const std::string_view name : files) {
         if (name == "-") {
-            sound = dumpFile({nullptr}, name, format, withFile, output) && sound;
+            sound = dumpFile({nullptr}, name, layout, output) && sound;
             continue;
         }
         File file;
@@ -162,7 +164,7 @@ int run(const std::vector<std::string>& args) {
             sound = false;
             continue;
         }
-        sound = dumpFile({&file}, name, format, withFile, output) && sound;
+        sound = dumpFile({&file}, name, layout, output) && sound;
     }
     if (const int error = output.flush(); error != 0) {
         report("standard output", systemReason(error));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -23,10 +24,14 @@ std::vector<unsigned char> hex(const std::string& text) {
     return bytes;
 }
 
+using RecordBytes = std::array<unsigned char, kAttitudeRecordSize>;
+
 // A record written out as its documented dump: the three integer fields and
-// the non-zero slots (1-based), every other slot zero.
-AttitudeRecordBytes dump(const std::string& integers, const std::map<int, std::string>& slots) {
-    AttitudeRecordBytes bytes{};
+// the non-zero slots (1-based), every other slot zero. The slots' places are
+// spelled out here, not taken from the record's layout table, so that a
+// fault in the table shows.
+RecordBytes dump(const std::string& integers, const std::map<int, std::string>& slots) {
+    RecordBytes bytes{};
     const auto head = hex(integers);
     std::copy(head.begin(), head.end(), bytes.begin());
     for (const auto& [slot, text] : slots) {
@@ -36,12 +41,21 @@ AttitudeRecordBytes dump(const std::string& integers, const std::map<int, std::s
     return bytes;
 }
 
+// What the encoder writes over a buffer of 0xAA bytes: a byte that it leaves
+// alone shows.
+RecordBytes written(std::int32_t day, const NavSample& sample) {
+    RecordBytes bytes;
+    bytes.fill(0xAA);
+    writeAttitudeRecord(bytes.data(), day, sample);
+    return bytes;
+}
+
 NavSample sample(double time, double c2, double c3, double c4, double c5, double c6, double c7) {
     return {time, c2, c3, c4, c5, c6, c7};
 }
 
 TEST(AttitudeRecord, EncodesTheRoadOfOneLine) {
-    const auto bytes = attitudeRecordBytes(encodeAttitudeRecord(123, sample(10.5, 1, 2, 3, 4, 5, 6)));
+    const auto bytes = written(123, sample(10.5, 1, 2, 3, 4, 5, 6));
     EXPECT_EQ(bytes, dump("00 00 00 7B  00 00 93 A8  00 00 00 00", {{1, "3F F0 00 00 00 00 00 00"},
                                                                     {2, "40 00 00 00 00 00 00 00"},
                                                                     {5, "40 18 00 00 00 00 00 00"},
@@ -50,8 +64,7 @@ TEST(AttitudeRecord, EncodesTheRoadOfOneLine) {
 }
 
 TEST(AttitudeRecord, CarriesColumnsInTheirSlotsAndRoundsTheMicroProductTwice) {
-    const auto bytes =
-        attitudeRecordBytes(encodeAttitudeRecord(45, sample(12.3456789, 0.25, -1.5, 99, 3.75, 100, -0.125)));
+    const auto bytes = written(45, sample(12.3456789, 0.25, -1.5, 99, 3.75, 100, -0.125));
     EXPECT_EQ(bytes, dump("00 00 00 2D  00 00 AD 9C  00 06 C6 88", {{1, "3F D0 00 00 00 00 00 00"},
                                                                     {2, "BF F8 00 00 00 00 00 00"},
                                                                     {5, "BF C0 00 00 00 00 00 00"},
@@ -61,27 +74,31 @@ TEST(AttitudeRecord, CarriesColumnsInTheirSlotsAndRoundsTheMicroProductTwice) {
 
 TEST(AttitudeRecord, KeepsNegativeZeroAndTheDayAsGiven) {
     const double negativeZero = -0.0;
-    const auto bytes =
-        attitudeRecordBytes(encodeAttitudeRecord(-5, sample(1.0, negativeZero, 0, 0, 0, 0, 0)));
+    const auto bytes = written(-5, sample(1.0, negativeZero, 0, 0, 0, 0, 0));
     EXPECT_EQ(bytes, dump("FF FF FF FB  00 00 0E 10  00 00 00 00", {{1, "80 00 00 00 00 00 00 00"}}));
 }
 
-TEST(AttitudeRecord, DecodesWhatItEncodes) {
+TEST(AttitudeRecord, WriterZeroesTheReservedSlots) {
+    // Over a buffer that held other bytes: every reserved slot is written.
+    const auto bytes = written(7, sample(10.5, 1, 2, 3, 4, 5, 6));
+    for (const std::size_t slot : kReservedSlots) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(bytes[slotOffset(slot) + i], 0) << "slot " << slot;
+        }
+    }
+}
+
+TEST(AttitudeRecord, DecodesWhatItWritesAsTheEncodedRecord) {
     const NavSample s{-1.2345, -0.0, 1e-310, 99, std::numeric_limits<double>::max(), -7.5, 0.1};
     const AttitudeRecord record = encodeAttitudeRecord(-5, s);
-    const AttitudeRecord back = decodeAttitudeRecord(attitudeRecordBytes(record).data());
-    EXPECT_EQ(back.day, -5);
-    EXPECT_EQ(back.seconds, -4444);
-    EXPECT_EQ(back.microseconds, -200000);
+    const AttitudeRecord back = decodeAttitudeRecord(written(-5, s).data());
+    EXPECT_EQ(record.day, back.day);
+    EXPECT_EQ(record.seconds, back.seconds);
+    EXPECT_EQ(record.microseconds, back.microseconds);
     for (std::size_t i = 0; i < record.slots.size(); ++i) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back.slots[i]), std::bit_cast<std::uint64_t>(record.slots[i]))
             << "slot " << i + 1;
     }
-    // The direct writer stores the same bytes as the record.
-    AttitudeRecordBytes direct{};
-    direct.fill(0xAA);
-    writeAttitudeRecord(direct.data(), -5, s);
-    EXPECT_EQ(direct, attitudeRecordBytes(record));
 }
 
 struct TimeCase {
@@ -112,6 +129,7 @@ TEST(AttitudeRecord, TimeFieldsFollowTheExactAndTwiceRoundedProducts) {
         {596523.235555, 2147483647, 998000}, // the largest whole second that fits
         {-596523.2355558, -2147483648, -880},
         {std::numeric_limits<double>::denorm_min(), 0, 0},
+        {2600000000.3, kOut, 512}, // a product beyond 2^63: its remainder from fmod
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
@@ -160,11 +178,20 @@ double extendedMicroProduct(double t) {
     return static_cast<double>(t * 3600000000.0L);
 }
 
+std::int32_t extendedMicroseconds(double t) {
+    const double product = extendedMicroProduct(t);
+    if (!std::isfinite(product)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(std::fmod(product, 1000000.0));
+}
+
 void expectAgreesWithExtended(double t) {
     ASSERT_EQ(recordSeconds(t), extendedSeconds(t)) << std::hexfloat << t;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(roundedMicroProduct(t)),
               std::bit_cast<std::uint64_t>(extendedMicroProduct(t)))
         << std::hexfloat << t;
+    ASSERT_EQ(recordMicroseconds(t), extendedMicroseconds(t)) << std::hexfloat << t;
 }
 
 TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
@@ -175,17 +202,12 @@ TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
     std::uniform_real_distribution<double> hours(-48.0, 48.0);
     for (int i = 0; i < 2'000'000; ++i) {
         // Every finite bit pattern: all magnitudes, both signs, subnormals.
-        double t = std::bit_cast<double>(random());
+        const double t = std::bit_cast<double>(random());
         if (!std::isfinite(t)) {
             continue;
         }
         expectAgreesWithExtended(t);
-        // Times of day and their neighbours next to whole seconds.
-        t = std::round(hours(random) * 3600.0) / 3600.0;
-        expectAgreesWithExtended(t);
-        expectAgreesWithExtended(std::nextafter(t, 0.0));
-        expectAgreesWithExtended(std::nextafter(t, 100.0));
-        expectAgreesWithExtended(hours(random));
+        expectAgreesWithExtended(hours(random)); // times of two days either side of zero
     }
     for (double t : {std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
                      std::numeric_limits<double>::denorm_min(), 596523.2355555555, 4.99e298, 5e298}) {
@@ -198,11 +220,13 @@ TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnEveryWholeSecond) {
     if (!kExtendedLongDouble) {
         GTEST_SKIP() << "long double has no 64-bit significand on this host";
     }
-    for (int k = 1; k < 86400; ++k) {
+    // Every whole second of two days either side of zero, and the doubles
+    // next to it, where the two roundings matter most.
+    for (int k = -48 * 3600; k <= 48 * 3600; ++k) {
         const double t = k / 3600.0;
         expectAgreesWithExtended(t);
-        expectAgreesWithExtended(std::nextafter(t, 0.0));
-        expectAgreesWithExtended(std::nextafter(t, 24.0 + k));
+        expectAgreesWithExtended(std::nextafter(t, -100.0));
+        expectAgreesWithExtended(std::nextafter(t, 100.0));
     }
 }
 

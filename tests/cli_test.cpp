@@ -422,7 +422,9 @@ protected:
 
     // Standard error is text; standard output the records' lines as bytes,
     // alike on every system (or text for --help and --version).
-    Result runDump(const std::vector<Arg>& args) const { return start(TRELVO_DUMP_BINARY, args, {}); }
+    Result runDump(const std::vector<Arg>& args, const Redirect& redirect = {}) const {
+        return start(TRELVO_DUMP_BINARY, args, redirect);
+    }
 
     Result start(const std::string& program, const std::vector<Arg>& args, const Redirect& redirect) const {
         Child child = launch(program, args, redirect);
@@ -774,13 +776,79 @@ TEST_F(Cli, DumpGivesTheConvertedValuesBack) {
                      "0,45,37800,0,10:30:00.000000,1,2,6,4,5\n"
                      "1,45,44444,444040,12:20:44.444040,0.25,-1.5,-0.125,3.75,100\n"
                      "2,45,-4444,-200000,-01:14:04.200000,1e-310,-0,9,7,8\n");
-    const Result json = runDump({"--json", path("out.bin"), path("out.bin")});
-    EXPECT_EQ(json.status, 0);
-    std::string jsonName; // a Windows path's backslashes are escaped
-    for (const char c : path("out.bin").string()) {
-        jsonName += c == '\\' ? std::string("\\\\") : std::string(1, c);
+}
+
+// Files from the command line and standard input, one or several, in each
+// format: with several, a first column names the file as the format wants
+// it (a CSV field quoted, a JSON string, in the table escaped like a message
+// and aligned to the longest name).
+TEST_F(Cli, DumpShowsEachFileInEachFormat) {
+    spit(path("in.nav"), "10.5 1 2 3 4 5 6\n");
+    ASSERT_EQ(run({path("in.nav"), path("one.bin"), "45"}).status, 0);
+    const std::string one = path("one.bin").string();
+    const std::string comma = path("a, b.bin").string();
+    const std::string control = path("line\nfeed\x1b[31m.bin").string();
+    fs::copy_file(one, comma);
+    if (!kWindows) { // no Windows name holds a control character
+        fs::copy_file(one, control);
     }
-    EXPECT_NE(json.out.find("{\"file\":\"" + jsonName + "\",\"record\":2,\"day\":45,"), std::string::npos);
+
+    const std::string tableHeader = "  record      day  seconds microseconds            time          slot1"
+                                    "          slot2          slot5          slot9         slot10\n";
+    const std::string tableLine = "       0       45    37800            0 10:30:00.000000              1"
+                                  "              2              6              4              5\n";
+    const std::string csvHeader = "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n";
+    const std::string csvLine = "0,45,37800,0,10:30:00.000000,1,2,6,4,5\n";
+    const std::string jsonLine = "\"record\":0,\"day\":45,\"seconds\":37800,\"microseconds\":0,"
+                                 "\"time\":\"10:30:00.000000\",\"slot1\":1,\"slot2\":2,\"slot5\":6,"
+                                 "\"slot9\":4,\"slot10\":5}\n";
+    // The table's file column: left-aligned in the width of its longest entry.
+    const auto field = [](const std::string& text, std::size_t width) {
+        return text + std::string(width - text.size(), ' ') + ' ';
+    };
+    const std::string shownControl = path("line\\x0afeed\\x1b[31m.bin").string();
+    // A JSON string escapes a Windows path's backslashes.
+    const auto json = [](const std::string& text) {
+        std::string escapedText;
+        for (const char c : text) {
+            escapedText += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        }
+        return escapedText;
+    };
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    std::vector<Case> cases = {
+        {{"-"}, tableHeader + tableLine},
+        {{"--csv", "-"}, csvHeader + csvLine},
+        {{"--json", "-"}, "{" + jsonLine},
+        {{one, comma},
+         field("file", comma.size()) + tableHeader + field(one, comma.size()) + tableLine +
+             field(comma, comma.size()) + tableLine},
+        {{"--csv", one, comma}, "file," + csvHeader + one + "," + csvLine + "\"" + comma + "\"," + csvLine},
+        {{"--json", one, comma},
+         "{\"file\":\"" + json(one) + "\"," + jsonLine + "{\"file\":\"" + json(comma) + "\"," + jsonLine},
+        {{"-", one},
+         field("file", one.size()) + tableHeader + field("-", one.size()) + tableLine +
+             field(one, one.size()) + tableLine},
+    };
+    if (!kWindows) {
+        cases.push_back({{one, control},
+                         field("file", shownControl.size()) + tableHeader + field(one, shownControl.size()) +
+                             tableLine + field(shownControl, shownControl.size()) + tableLine});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        // Standard input is a pipe that holds the same record as one.bin.
+        const bool fromStandardInput = std::find(c.args.begin(), c.args.end(), "-") != c.args.end();
+        const Result r = runDump(std::vector<Arg>(c.args.begin(), c.args.end()),
+                                 fromStandardInput ? stdinPiped(slurp(one)) : Redirect{});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.out);
+    }
 }
 
 TEST_F(Cli, DumpReportsEveryProblem) {
@@ -797,6 +865,12 @@ TEST_F(Cli, DumpReportsEveryProblem) {
                          ": record 1: slot 20 is not zero\n" + "trelvo-dump: " + name +
                          ": ends in a partial record of 4 bytes after 2 whole records\n");
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3); // header and both whole records
+
+    spit(path("short.bin"), bytes.substr(0, 172) + "t");
+    r = runDump({path("short.bin")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo-dump: " + path("short.bin").string() +
+                         ": ends in a partial record of 1 byte after 1 whole record\n");
 
     r = runDump({path("missing.bin"), path("out.bin")});
     EXPECT_EQ(r.status, 2);

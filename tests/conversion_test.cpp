@@ -42,6 +42,13 @@ struct Converted {
     std::string line;
 };
 
+// The encoder's bytes for one sample.
+std::vector<unsigned char> recordBytes(std::int32_t day, const NavSample& sample) {
+    std::vector<unsigned char> bytes(kAttitudeRecordSize);
+    writeAttitudeRecord(bytes.data(), day, sample);
+    return bytes;
+}
+
 Converted convertText(std::string_view text, std::int32_t day,
                       std::size_t sinkRoom = static_cast<std::size_t>(-1)) {
     MemorySource memory{text, 7};
@@ -58,8 +65,7 @@ TEST(Conversion, TheRoadOfOneLine) {
     const Converted c = convertText("10.5 1 2 3 4 5 6\n", 123);
     EXPECT_EQ(c.result.outcome, ConversionOutcome::Completed);
     EXPECT_EQ(c.result.records, 1u);
-    const auto expected = attitudeRecordBytes(encodeAttitudeRecord(123, {10.5, 1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(c.bytes, std::vector<unsigned char>(expected.begin(), expected.end()));
+    EXPECT_EQ(c.bytes, recordBytes(123, {10.5, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(c.line, "1030 0_1030 0\n");
 }
 
@@ -69,7 +75,7 @@ TEST(Conversion, DropsZeroTimesAndKeepsInputOrder) {
     const Converted c = convertText(text, 7);
     EXPECT_EQ(c.result.outcome, ConversionOutcome::Completed);
     ASSERT_EQ(c.bytes.size(), 4 * kAttitudeRecordSize); // through several flushes
-    const auto second = attitudeRecordBytes(encodeAttitudeRecord(7, {9.5, 7, 8, 9, 10, 11, 12}));
+    const auto second = recordBytes(7, {9.5, 7, 8, 9, 10, 11, 12});
     EXPECT_TRUE(std::equal(second.begin(), second.end(), c.bytes.begin() + kAttitudeRecordSize));
     EXPECT_EQ(c.line, " 930 0_14 0 0\n");
     EXPECT_EQ(convertText("0 1 2 3 4 5 6\n", 1).line, "24 036_ 0 0-36\n");
@@ -94,7 +100,7 @@ TEST(Conversion, AFailedReadCarriesItsLineIntoTheMessage) {
     TimeSpan span;
     const ConversionResult result = convert(input, output, 1, span);
     EXPECT_EQ(result.outcome, ConversionOutcome::ReadFailed);
-    EXPECT_EQ(result.line, 5u);
+    EXPECT_EQ(result.inputFault.line, 5u);
     EXPECT_EQ(sink.bytes.size(), 3 * kAttitudeRecordSize); // the records before it are kept
     const ConversionFailure failure = describeFailure(result, "IN", "OUT");
     EXPECT_EQ(messageLine("trelvo", failure.file, failure.line, failure.reason),

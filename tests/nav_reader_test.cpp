@@ -10,6 +10,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -30,15 +31,23 @@ struct FormCase {
     ReadOutcome outcome;
     std::vector<double> stored; // the seven fields after the call
     std::uint64_t position;     // for a Malformed outcome: where the input stands
-    NumberFault fault;
+    ReadFault::Kind fault;
     std::string faultText;
 };
 
 constexpr double U = kUntouched;
 constexpr auto kComplete = ReadOutcome::Complete;
 constexpr auto kMalformed = ReadOutcome::Malformed;
-constexpr auto kNaN = NumberFault::NotANumber;
-constexpr auto kRange = NumberFault::OutOfRange;
+constexpr auto kNaN = ReadFault::Kind::NotANumber;
+constexpr auto kRange = ReadFault::Kind::OutOfRange;
+
+std::vector<std::uint64_t> bitsOf(const std::vector<double>& values) {
+    std::vector<std::uint64_t> result;
+    for (const double v : values) {
+        result.push_back(std::bit_cast<std::uint64_t>(v));
+    }
+    return result;
+}
 
 TEST(NavReader, NumberForms) {
     const FormCase cases[] = {
@@ -48,6 +57,7 @@ TEST(NavReader, NumberForms) {
         {"1.2.3 1 2 3 4 5\n", kComplete, {1.2, 0.3, 1, 2, 3, 4, 5}, 0, {}, ""},
         {"1-2 1 2 3 4 5\n", kComplete, {1, -2, 1, 2, 3, 4, 5}, 0, {}, ""},
         {"1e-310 0e-999 -0 1 2 3 4\n", kComplete, {1e-310, 0, -0.0, 1, 2, 3, 4}, 0, {}, ""},
+        {"-0 -0.0 +0 0 -.0 -0. 1\n", kComplete, {-0.0, -0.0, 0, 0, -0.0, -0.0, 1}, 0, {}, ""},
         {"1e5e5 1\n", kMalformed, {1e5, U, U, U, U, U, U}, 3, kNaN, "e5"},
         {"1,5 1\n", kMalformed, {1, U, U, U, U, U, U}, 1, kNaN, ",5"},
         {"0x1A 1\n", kMalformed, {0, U, U, U, U, U, U}, 1, kNaN, "x1A"},
@@ -66,18 +76,22 @@ TEST(NavReader, NumberForms) {
         {"1e-400 1\n", kMalformed, {U, U, U, U, U, U, U}, 6, kRange, "1e-400"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto events = readEvents(c.text);
-        ASSERT_FALSE(events.empty());
-        const Event& first = events.front();
-        EXPECT_EQ(first.outcome, c.outcome);
-        EXPECT_EQ(first.sample, c.stored);
-        if (c.outcome == kMalformed) {
-            EXPECT_EQ(first.position, c.position);
-            EXPECT_EQ(first.fault, c.fault);
-            EXPECT_EQ(first.faultText, c.faultText);
-        } else {
-            EXPECT_EQ(first.position, c.text.size()); // the whole line is read
+        // As it is, the text is too short for the fast road; followed by
+        // white space, the fast road takes every number of the common form.
+        for (const std::string& text : {c.text, c.text + std::string(32, ' ')}) {
+            SCOPED_TRACE(text.size() == c.text.size() ? c.text : c.text + " (padded)");
+            const auto events = readEvents(text);
+            ASSERT_FALSE(events.empty());
+            const Event& first = events.front();
+            EXPECT_EQ(first.outcome, c.outcome);
+            EXPECT_EQ(bitsOf(first.sample), bitsOf(c.stored)) << first;
+            if (c.outcome == kMalformed) {
+                EXPECT_EQ(first.position, c.position);
+                EXPECT_EQ(first.fault, c.fault);
+                EXPECT_EQ(first.faultText, c.faultText);
+            } else {
+                EXPECT_EQ(first.position, c.text.size()); // the whole line is read
+            }
         }
     }
 }
@@ -209,40 +223,115 @@ TEST(NavReader, CrLfReadsLikeLf) {
     EXPECT_EQ(readEvents("1\r2 3 4 5 6 7\n")[0].sample, (std::vector<double>{1, 2, 3, 4, 5, 6, 7}));
 }
 
-TEST(NavReader, ReadErrorEndsTheInputAndIsKept) {
-    MemorySource memory{"1 2 3 4 5 6 7\n8 1", 4, true};
+TEST(NavReader, AFailedReadEndsTheInputAndTheFaultKeepsItsLine) {
+    MemorySource memory{"1 2 3 4 5 6 7\n8 1 2 3 4 5 6\n9 1", 4, true};
     NavInput input(memory.source(), kMinimumInputCapacity);
     NavSample sample;
     EXPECT_EQ(readNavSample(input, sample), kComplete);
-    EXPECT_EQ(input.readError, 0);
+    EXPECT_EQ(readNavSample(input, sample), kComplete);
+    EXPECT_EQ(input.fault.kind, ReadFault::Kind::None);
     EXPECT_EQ(readNavSample(input, sample), kEnd);
-    EXPECT_EQ(input.readError, EIO);
+    EXPECT_EQ(input.fault.kind, ReadFault::Kind::ReadFailed);
+    EXPECT_EQ(input.fault.error, EIO);
+    EXPECT_EQ(input.fault.line, 3u);
     EXPECT_EQ(readNavSample(input, sample), kEnd);
+    EXPECT_EQ(input.fault.line, 3u);
+}
+
+// A number of millions of digits is read in bounded space, to the same value
+// as the whole text gives; one that fails shows only the start of its text.
+TEST(NavReader, HugeNumbers) {
+    const std::string digits(3'000'000, '7');
+    const std::string huge = "1" + digits + "e-3000000";
+    auto events = readEvents(huge + " 2 3 4 5 6 7\n", 65536);
+    ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kEnd}));
+    EXPECT_EQ(events[0].sample[0], 1.7777777777777777);
+    EXPECT_EQ(events[0].sample[1], 2);
+
+    events = readEvents("1 2 3 4 5 6 7\n8 " + digits + "x\n", 65536);
+    ASSERT_EQ(outcomes(events), (Outcomes{kComplete, kMalformed}));
+    EXPECT_EQ(events[1].fault, kRange);
+    EXPECT_EQ(events[1].line, 2u);
+    EXPECT_EQ(events[1].faultText, std::string(kFaultTextLimit, '7'));
+    EXPECT_TRUE(events[1].faultTextCut);
+}
+
+// What a line kernel sees: the whole lines that stand unread in the buffer
+// when the reader is at the start of a line; what it consumes, the reader
+// does not read again, and the line count stays right.
+TEST(NavReader, WholeLinesForALineKernel) {
+    const std::string text = "1 2 3 4 5 6 7\n2 1 2 3 4 5 6\n3 1 2 3 4 5 6\n4 1 2";
+    MemorySource memory{text};
+    NavInput input(memory.source(), 100);
+    EXPECT_TRUE(unreadWholeLines(input).empty()); // nothing read yet
+    NavSample sample;
+    ASSERT_EQ(readNavSample(input, sample), kComplete);
+    const std::string_view lines = unreadWholeLines(input);
+    EXPECT_EQ(lines, "2 1 2 3 4 5 6\n3 1 2 3 4 5 6\n");
+    // The padding after them may be read (AddressSanitizer checks the reach).
+    const volatile char beyond = lines.data()[lines.size() + kInputPadding - 1];
+    (void)beyond;
+
+    consumeWholeLines(input, 14, 1);
+    EXPECT_EQ(input.line, 3u);
+    EXPECT_EQ(unreadWholeLines(input), "3 1 2 3 4 5 6\n");
+    ASSERT_EQ(readNavSample(input, sample), kComplete);
+    EXPECT_EQ(sample.time, 3);
+    EXPECT_EQ(input.line, 4u);
+    EXPECT_TRUE(unreadWholeLines(input).empty()); // only a part of a line is left
+    EXPECT_EQ(readNavSample(input, sample), kEnd);
+
+    // Within a line, after a rest of line cut at 512 characters: nothing.
+    const std::string longRest = "1 2 3 4 5 6 7" + std::string(600, '#') + "\n2 1 2 3 4 5 6\n";
+    MemorySource second{longRest};
+    NavInput cut(second.source(), 4096);
+    ASSERT_EQ(readNavSample(cut, sample), kComplete);
+    EXPECT_TRUE(unreadWholeLines(cut).empty());
 }
 
 // Inputs whose numbers, line ends and limits fall on every buffer edge.
 std::vector<std::string> trickyInputs() {
     std::vector<std::string> inputs = {
+        // plain lines: the fast road up to the buffer's edge, then the careful one
         "12.5 1 2 3 4 5 6\n13 1 2 3 4 5 6\n",
+        // blank lines first, a sample over two lines, a rest of line, no final LF
         "\n\n 12.5 1 2\n3 4 5 6 tail\n9 1 2 3 4 5 6",
+        // numbers that stop early and leave text for the next; ends in a failure
         "1.2.3 1-2 1e5 2e- 2E+ .5 5.\n0x1A",
+        // nine numbers, then signs and an exponent; white space at the very end
         "1 2 3 4 5 6 7 8 9\n+10 -1 2e3 3 4 5 6 ",
+        // the input ends within a seventh number that has no digit
         "1 2 3 4 5 6 -",
+        // the input ends within a seventh number that is out of range
         "1 2 3 4 5 6 1e999",
+        // out of range with the line going on: a fault, not the end
         "1 2 3 4 5 6 7\n1e999 1\n",
+        // a second sign: the first is taken alone and fails
         "1 2 3 4 5 6 7\n--5 1\n",
+        // a thousand digits: more than are kept, the last ones matter
         "1 2 3 4 5 6 7\n" + std::string(100, '7') + "." + std::string(900, '1') + "e-1000 1 2 3 4 5 6\n",
+        // a number of 300 digits, then the input ends within its sample
         "1 2 3 4 5 6 7\n" + std::string(300, '1') + "\n",
+        // a rest of line of 511 characters with CR LF: the whole line goes
         "1 2 3 4 5 6 7" + std::string(511, '#') + "\r\n8 1 2 3 4 5 6\r\n",
+        // 512 characters: only the line feed stays, as white space
         "1 2 3 4 5 6 7" + std::string(512, '#') + "\r\n8 1 2 3 4 5 6\r\n",
+        // 600 digits: the cut leaves 88 of them as the next sample's first number
         "1 2 3 4 5 6 7" + std::string(600, '5') + "\r\n8 1 2 3 4 5 6\r\n",
+        // lone CRs in a rest of line and between numbers, a CR at the very end
         "1 2 3 4 5 6 7\r" + std::string(510, '#') + "\r\n8\r1\r\r2 3 4 5 6\r",
+        // one number per CR LF line, and a CR that the input ends after
         "\r\n\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n\r",
+        // a run of CRs before the LF, a lone CR inside a rest of line, then a failure
         "1 2 3 4 5 6 7 " + std::string(30, '\r') + "\n2 1 2 3 4 5 6 abc\rdef\r\n3 x",
+        // realistic lines with CR LF
         withCrLf("13.504166667 52.123456789 13.987654321 1234.56 -0.1234 1.2345 271.234\n"
                  "13.504722222 52.123456790 13.987654322 1234.57 -0.1235 1.2346 271.235\n"),
+        // a byte-order mark: a fault before anything is stored
         std::string("\xEF\xBB\xBF") + "1 2 3 4 5 6 7\n",
+        // a fault text cut at 40 bytes
         "1 2 3 4 5 6 7\n" + std::string(45, 'z') + "\n",
+        // a sign and then points: the fault text is the sign and 39 of them
         "1 2 3 4 5 6 7\n1 2 3 -" + std::string(45, '.') + "\n",
     };
     return inputs;

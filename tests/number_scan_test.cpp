@@ -1,51 +1,94 @@
 #include "number_scan.hpp"
+#include "reference_reader.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
-// The plain way: the grammar a character at a time, then from_chars.
-ScannedNumber scanNumberByGrammar(const char* first, const char* last) {
-    NumberGrammar grammar;
-    const char* p = first;
-    while (p < last && grammar.accept(*p)) {
-        ++p;
-    }
-    ScannedNumber result{p, p < last, NumberFault::None, 0.0};
-    if (result.ended) {
-        result.fault = convertNumber(first, p, grammar.digit, result.value);
-    }
-    return result;
+std::uint64_t bits(double x) {
+    return std::bit_cast<std::uint64_t>(x);
 }
 
-void expectSameScanAsGiven(const std::string& text) {
+// What the careful road makes of the number at the start of text.
+struct CarefulScan {
+    std::size_t taken;
+    NumberFault fault;
+    double value;
+};
+
+CarefulScan takeCarefully(std::string_view text) {
+    TakenNumber number;
+    std::size_t taken = 0;
+    while (taken < text.size() && number.take(text[taken])) {
+        ++taken;
+    }
+    CarefulScan scan{taken, NumberFault::None, 0.0};
+    scan.fault = convertNumber(number, scan.value);
+    return scan;
+}
+
+NumberFault asNumberFault(ReadFault::Kind kind) {
+    return kind == ReadFault::Kind::None         ? NumberFault::None
+           : kind == ReadFault::Kind::OutOfRange ? NumberFault::OutOfRange
+                                                 : NumberFault::NotANumber;
+}
+
+// The careful road against the plain way: the grammar as stated, then
+// from_chars on the whole text taken.
+void expectCarefulAsPlain(std::string_view text) {
+    const CarefulScan careful = takeCarefully(text);
+    PlainGrammar grammar;
+    std::size_t taken = 0;
+    while (taken < text.size() && grammar.accept(text[taken])) {
+        ++taken;
+    }
+    double plainValue = 0.0;
+    const NumberFault plainFault =
+        asNumberFault(plainConvert(std::string(text.substr(0, taken)), grammar.digit, plainValue));
+    const std::string shown(text.substr(0, 60));
+    ASSERT_EQ(careful.taken, taken) << '"' << shown << '"';
+    ASSERT_EQ(careful.fault, plainFault) << '"' << shown << '"';
+    if (careful.fault == NumberFault::None) {
+        ASSERT_EQ(bits(careful.value), bits(plainValue)) << '"' << shown << '"';
+    }
+}
+
+// The fast road against the careful road on the same text, which must hold
+// the fast road's window. Returns whether the fast road took the number.
+bool expectFastAsCareful(const std::string& text) {
     const char* first = text.data();
-    const char* last = first + text.size();
-    const ScannedNumber fused = scanNumber(first, last);
-    const ScannedNumber plain = scanNumberByGrammar(first, last);
-    ASSERT_EQ(fused.stop - first, plain.stop - first) << '"' << text << '"';
-    ASSERT_EQ(fused.ended, plain.ended) << '"' << text << '"';
-    ASSERT_EQ(fused.fault, plain.fault) << '"' << text << '"';
-    if (fused.ended && fused.fault == NumberFault::None) {
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(fused.value), std::bit_cast<std::uint64_t>(plain.value))
-            << '"' << text << '"';
+    double value = -1.0;
+    const char* after = takeCommonNumber(first, first + text.size(), value);
+    if (after == nullptr) {
+        EXPECT_EQ(value, -1.0) << '"' << text << '"'; // untouched
+        return false;
     }
+    const CarefulScan careful = takeCarefully(text);
+    EXPECT_EQ(static_cast<std::size_t>(after - first), careful.taken) << '"' << text << '"';
+    EXPECT_EQ(careful.fault, NumberFault::None) << '"' << text << '"';
+    EXPECT_EQ(bits(value), bits(careful.value)) << '"' << text << '"';
+    return true;
 }
 
-// As given, and followed by enough text that the word-at-a-time short form
-// may look at it.
-void expectSameScan(const std::string& text) {
-    expectSameScanAsGiven(text);
-    expectSameScanAsGiven(text + "                                ");
-    expectSameScanAsGiven(text + "1.5 -2.25 +3 4e2 5 6 7 8 9 10 11 12 13");
+// The text as given on the careful road, and followed by enough text that
+// the fast road may take it.
+bool expectSameOnBothRoads(const std::string& text) {
+    expectCarefulAsPlain(text);
+    const std::string padded = text + std::string(kCommonNumberWindow, ' ');
+    expectCarefulAsPlain(padded);
+    expectFastAsCareful(text + "1.5 -2.25 +3 4e2 5 6 7 8 9 10 11 12 13");
+    return expectFastAsCareful(padded);
 }
 
-TEST(NumberScan, FusedScannerAgreesWithGrammarOnNumberForms) {
+TEST(NumberScan, BothRoadsAgreeOnNumberForms) {
     for (const char* form : {"+3",
                              "-0.25",
                              "007",
@@ -97,7 +140,6 @@ TEST(NumberScan, FusedScannerAgreesWithGrammarOnNumberForms) {
                              "1234567.1234567",
                              ".12345678901234",
                              "12345678901234.",
-                             "-.",
                              "+1234567.",
                              "0.00000000000001",
                              "99999999.9999999",
@@ -111,15 +153,16 @@ TEST(NumberScan, FusedScannerAgreesWithGrammarOnNumberForms) {
                              "1/",
                              "1:",
                              "1-"}) {
-        expectSameScan(form);
-        expectSameScan(std::string(form) + " ");
-        expectSameScan(std::string(form) + "\n1");
+        expectSameOnBothRoads(form);
+        expectSameOnBothRoads(std::string(form) + " ");
+        expectSameOnBothRoads(std::string(form) + "\n1");
     }
 }
 
-TEST(NumberScan, FusedScannerAgreesWithGrammarOnRandomDecimals) {
+TEST(NumberScan, BothRoadsAgreeOnRandomDecimals) {
     std::mt19937_64 random(3);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+    int fastTaken = 0;
     for (int i = 0; i < 1'000'000; ++i) {
         std::string text;
         if (pick(3) == 0) {
@@ -142,11 +185,15 @@ TEST(NumberScan, FusedScannerAgreesWithGrammarOnRandomDecimals) {
             text += std::to_string(pick(4) == 0 ? pick(400) : pick(30));
         }
         text += " \t\n\r\v\f"[pick(6)];
-        expectSameScan(text);
+        fastTaken += expectSameOnBothRoads(text) ? 1 : 0;
+        if (HasFailure()) {
+            return;
+        }
     }
+    EXPECT_GT(fastTaken, 100'000); // the fast road was put to the test
 }
 
-TEST(NumberScan, FusedScannerAgreesWithGrammarOnRandomText) {
+TEST(NumberScan, BothRoadsAgreeOnRandomText) {
     std::mt19937_64 random(5);
     const std::string alphabet = std::string("0123456789+-.eE x,\n\t\r\v\f/:\x80\xb0\xff", 28);
     for (int i = 0; i < 300'000; ++i) {
@@ -155,8 +202,69 @@ TEST(NumberScan, FusedScannerAgreesWithGrammarOnRandomText) {
         for (std::uint64_t j = 0; j < length; ++j) {
             text += alphabet[random() % alphabet.size()];
         }
-        expectSameScan(text);
+        expectSameOnBothRoads(text);
+        if (HasFailure()) {
+            return;
+        }
     }
+}
+
+// The exact decimal digits of 5^n, the significand of 2^-n = 5^n / 10^n.
+std::string powerOfFiveDigits(int n) {
+    std::string digits = "1"; // least significant first
+    for (int i = 0; i < n; ++i) {
+        int carry = 0;
+        for (char& d : digits) {
+            const int v = (d - '0') * 5 + carry;
+            d = static_cast<char>('0' + v % 10);
+            carry = v / 10;
+        }
+        for (; carry > 0; carry /= 10) {
+            digits += static_cast<char>('0' + carry % 10);
+        }
+    }
+    return {digits.rbegin(), digits.rend()};
+}
+
+// Numbers of millions of characters: the careful road keeps a text of
+// bounded size, and it decides the same double as the whole text. Where the
+// digit that decides the rounding stands far beyond the digits kept, only
+// whether a non-zero digit follows them tells which way it goes.
+TEST(NumberScan, CarefulRoadKeepsHugeNumbersInBoundedSpace) {
+    const std::string many(3'000'000, '0');
+    const std::string fives = powerOfFiveDigits(1075);
+    const std::string halfwayBelowSmallest = "0." + std::string(1075 - fives.size(), '0') + fives; // 2^-1075
+    const std::string cases[] = {
+        many + "1.5",                                    // leading zeros
+        "0." + many + "15e3000003",                      // zeros after the point move it
+        "1" + std::string(3'000'000, '7') + "e-3000000", // digits before the point move it
+        "-9007199254740993." + many + "1",               // just above halfway: rounds up
+        "9007199254740993." + many,                      // halfway: rounds to even
+        halfwayBelowSmallest,                // halfway to the smallest subnormal: zero, out of range
+        halfwayBelowSmallest + many + "1",   // just above: the smallest subnormal
+        "1e" + many + "7",                   // an exponent with endless leading zeros
+        "1e" + std::string(3'000'000, '9'),  // an endless exponent: out of range
+        "1e-" + std::string(3'000'000, '9'), // an endless negative one: out of range
+        "-0e" + std::string(3'000'000, '9'), // zero stays zero
+        many,                                // nothing but zeros
+        "1" + many,                          // out of range
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40) + "... (" + std::to_string(text.size()) + " bytes)");
+        expectCarefulAsPlain(text + " ");
+        TakenNumber number;
+        for (const char c : text) {
+            ASSERT_TRUE(number.take(c));
+        }
+        std::array<char, kKeptTextCapacity> kept;
+        EXPECT_LE(number.keptText(kept).size(), kKeptTextCapacity);
+    }
+    const CarefulScan up = takeCarefully("9007199254740993." + many + "1");
+    const CarefulScan even = takeCarefully("9007199254740993." + many);
+    EXPECT_EQ(up.value, 9007199254740994.0);
+    EXPECT_EQ(even.value, 9007199254740992.0);
+    EXPECT_EQ(takeCarefully(halfwayBelowSmallest).fault, NumberFault::OutOfRange);
+    EXPECT_EQ(takeCarefully(halfwayBelowSmallest + "1").value, std::numeric_limits<double>::denorm_min());
 }
 
 } // namespace

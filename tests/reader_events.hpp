@@ -27,7 +27,7 @@ struct Event {
     std::vector<double> sample;
     std::uint64_t position;
     std::uint64_t line;
-    NumberFault fault;
+    ReadFault::Kind fault;
     std::string faultText;
     bool faultTextCut;
 
@@ -67,7 +67,7 @@ inline std::vector<Event> readEvents(std::string_view text, std::size_t chunk = 
         const ReadOutcome outcome = readNavSample(input, sample);
         const bool malformed = outcome == ReadOutcome::Malformed;
         events.push_back({outcome, fields(sample), inputPosition(input), input.line,
-                          malformed ? input.fault.kind : NumberFault::None,
+                          malformed ? input.fault.kind : ReadFault::Kind::None,
                           malformed ? input.fault.text : std::string(), malformed && input.fault.textCut});
         if (outcome != ReadOutcome::Complete) {
             return events;
@@ -84,7 +84,7 @@ inline std::vector<Event> referenceEvents(std::string_view text) {
         const ReadOutcome outcome = reader.read(sample);
         const bool malformed = outcome == ReadOutcome::Malformed;
         events.push_back({outcome, fields(sample), reader.position(), reader.line(),
-                          malformed ? reader.fault().kind : NumberFault::None,
+                          malformed ? reader.fault().kind : ReadFault::Kind::None,
                           malformed ? reader.fault().text : std::string(),
                           malformed && reader.fault().textCut});
         if (outcome != ReadOutcome::Complete) {

@@ -5,11 +5,72 @@
 // tests and the fuzzer hold the real reader to it.
 
 #include "nav_reader.hpp"
-#include "number_scan.hpp"
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+// White space of the "C" locale.
+inline bool isPlainWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The characters a number takes, as the rules state them: an optional leading
+// sign; then digits, one decimal point before any exponent marker, one
+// exponent marker after a digit, and one sign directly after the marker.
+struct PlainGrammar {
+    bool digit = false;
+    bool point = false;
+    bool exponent = false;
+    bool signMayFollow = true;
+
+    bool accept(char c) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '+' || c == '-') {
+            if (!signMayFollow) {
+                return false;
+            }
+        } else if (c == '.') {
+            if (point || exponent) {
+                return false;
+            }
+            point = true;
+        } else if (c == 'e' || c == 'E') {
+            if (exponent || !digit) {
+                return false;
+            }
+            exponent = true;
+            signMayFollow = true;
+            return true;
+        } else {
+            return false;
+        }
+        signMayFollow = false;
+        return true;
+    }
+};
+
+// The whole taken text through from_chars: its longest leading decimal
+// number, which ignores an exponent marker that no digit follows.
+inline ReadFault::Kind plainConvert(const std::string& taken, bool hasDigit, double& value) {
+    if (!hasDigit) {
+        return ReadFault::Kind::NotANumber;
+    }
+    const char* first = taken.data() + (taken.front() == '+' ? 1 : 0);
+    double converted = 0.0;
+    const auto result = std::from_chars(first, taken.data() + taken.size(), converted);
+    if (result.ec == std::errc::result_out_of_range) {
+        return ReadFault::Kind::OutOfRange;
+    }
+    if (result.ec != std::errc{}) {
+        return ReadFault::Kind::NotANumber;
+    }
+    value = converted;
+    return ReadFault::Kind::None;
+}
 
 class ReferenceReader {
 public:
@@ -73,7 +134,7 @@ private:
         if (endMet_) {
             return Number::End;
         }
-        while (peek() >= 0 && isWhite(static_cast<char>(peek()))) {
+        while (peek() >= 0 && isPlainWhite(static_cast<char>(peek()))) {
             take();
         }
         if (peek() < 0) {
@@ -81,7 +142,7 @@ private:
             return Number::End;
         }
         const std::uint64_t line = line_;
-        NumberGrammar grammar;
+        PlainGrammar grammar;
         std::string taken;
         while (peek() >= 0 && grammar.accept(static_cast<char>(peek()))) {
             taken += static_cast<char>(peek());
@@ -90,9 +151,8 @@ private:
         if (peek() < 0) {
             endMet_ = true;
         }
-        const NumberFault fault =
-            convertNumber(taken.data(), taken.data() + taken.size(), grammar.digit, value);
-        if (fault == NumberFault::None) {
+        const ReadFault::Kind fault = plainConvert(taken, grammar.digit, value);
+        if (fault == ReadFault::Kind::None) {
             return Number::Stored;
         }
         if (endMet_) {
@@ -109,7 +169,7 @@ private:
             if (c == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n') {
                 c = '\n';
             }
-            if (isWhite(c)) {
+            if (isPlainWhite(c)) {
                 break;
             }
             if (fault_.text.size() == kFaultTextLimit) {

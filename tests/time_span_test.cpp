@@ -18,6 +18,7 @@ TEST(TimeSpan, LineOfTheAcceptedTimes) {
         {{}, "24 036_ 0 0-36"},
         {{9.5, 10.0, 10.75}, " 930 0_1045 0"},
         {{10.75, 9.5}, " 930 0_1045 0"},
+        {{12, 13, 12.5, 11}, "11 0 0_13 0 0"}, // the bounds move only outward
         {{12}, "12 0 0_12 0 0"},
         {{23.999999}, "235959_235959"},
         {{1.025}, " 1 129_ 1 129"}, // T * 3600 rounds to just below 3690
@@ -38,16 +39,6 @@ TEST(TimeSpan, LineOfTheAcceptedTimes) {
         }
         EXPECT_EQ(spanLine(span), c.line + "\n");
     }
-}
-
-TEST(TimeSpan, BoundsMoveOnlyOutward) {
-    TimeSpan span;
-    include(span, 12.0);
-    include(span, 13.0);
-    include(span, 12.5);
-    include(span, 11.0);
-    EXPECT_EQ(span.minTime, 11.0);
-    EXPECT_EQ(span.maxTime, 13.0);
 }
 
 } // namespace
