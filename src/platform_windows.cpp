@@ -256,14 +256,16 @@ int identifyHandle(HANDLE handle, FileIdentity& identity) {
         return lastError();
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) &&
-                       ::GetFileInformationByHandle(handle, &information) != 0;
-    if (type == FILE_TYPE_DISK && !known) {
+    const bool answered = (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) &&
+                          ::GetFileInformationByHandle(handle, &information) != 0;
+    if (type == FILE_TYPE_DISK && !answered) {
         return lastError();
     }
+    const bool known = answered && (type == FILE_TYPE_DISK || information.nFileIndexHigh != 0 ||
+                                    information.nFileIndexLow != 0);
     identity = FileIdentity{};
     if (!known) {
-        // A console, a device, or a pipe that Windows tells no identity of:
+        // A console, a device, or a pipe that Windows tells no index of:
         // never the same as another file.
         return 0;
     }
