@@ -507,6 +507,20 @@ TEST_F(Cli, CrLfReadsLikeLf) {
     EXPECT_EQ(slurp(path("crlf.bin")), slurp(path("lf.bin")));
 }
 
+// Files are bytes on every system: 0x1A does not end the input, and a record
+// byte 0x0A (day 10) is written as it is, never as CR LF.
+TEST_F(Cli, FilesAreBytesUntranslated) {
+    spit(path("in.nav"), "10.5 1 2 3 4 5 6 \x1a rest\n11 1 2 3 4 5 6\n");
+    const Result r = run({path("in.nav"), path("out.bin"), "10"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "1030 0_11 0 0\n");
+    const std::string bytes = slurp(path("out.bin"));
+    ASSERT_EQ(bytes.size(), 2u * 172);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\0\0\0\x0a", 4));
+    EXPECT_EQ(bytes.substr(172, 4), std::string("\0\0\0\x0a", 4));
+}
+
 // Large enough that the pipe delivers it in many reads.
 TEST_F(Cli, ReadsFromAPipeLikeAFile) {
     std::string text;
