@@ -1,8 +1,10 @@
 // Micro-benchmarks of the hot loop: the reader on in-memory text, the
-// record encoder, and the whole conversion into a sink that drops its bytes.
+// record encoder, the whole conversion into a sink that drops its bytes, and
+// each line kernel on its own.
 
 #include "attitude_record.hpp"
 #include "conversion.hpp"
+#include "line_kernel.hpp"
 #include "nav_reader.hpp"
 #include "nav_text.hpp"
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,19 +82,53 @@ void encodeRecords(benchmark::State& state) {
 }
 BENCHMARK(encodeRecords);
 
+// The whole conversion into memory: with the line kernel the run chooses, and
+// (argument 0) with the careful road alone.
 void convertAll(benchmark::State& state) {
     const std::string& text = sampleText();
+    const std::optional<LineKernel> kernel =
+        state.range(0) != 0 ? std::optional<LineKernel>(chosenLineKernel()) : std::nullopt;
     for (auto _ : state) {
         StringSource source{&text};
         NavInput input({&StringSource::read, &source});
         OutputBuffer output({&dropBytes, nullptr}, kDefaultOutputCapacity);
         TimeSpan span;
-        benchmark::DoNotOptimize(convert(input, output, 123, span));
+        benchmark::DoNotOptimize(convert(input, output, 123, span, kernel));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100000);
 }
-BENCHMARK(convertAll);
+BENCHMARK(convertAll)->Arg(1)->Arg(0);
+
+// Each line kernel on the text in memory, into an output buffer of the run's
+// size: scalar (0), SSE2 (1), AVX2 (2), where the host runs it.
+void lineKernel(benchmark::State& state) {
+    const auto kernel = static_cast<LineKernel>(state.range(0));
+    if (!lineKernelRuns(kernel)) {
+        state.SkipWithError("this host does not run the kernel");
+        return;
+    }
+    const std::string& text = sampleText();
+    std::vector<unsigned char> out(kDefaultOutputCapacity);
+    const std::size_t room = out.size() / kAttitudeRecordSize;
+    for (auto _ : state) {
+        TimeSpan span;
+        const char* line = text.data();
+        const char* const last = text.data() + text.size();
+        while (line != last) {
+            const char* const stop = convertCommonLines(kernel, line, last, out.data(), room, 123, span).stop;
+            if (stop == line) {
+                state.SkipWithError("a line not of the common form");
+                return;
+            }
+            line = stop;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100000);
+}
+BENCHMARK(lineKernel)->DenseRange(0, 2);
 
 } // namespace
 

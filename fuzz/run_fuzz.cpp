@@ -2,9 +2,12 @@
 // 172 bytes for each accepted sample, each record decodes back to its
 // sample's day, time fields and carried columns, and the span line is that
 // of the accepted times. The accepted samples come from the reference reader.
+// The run without a line kernel is held to that; each line kernel that runs
+// here must then give the same run: records, span and fault.
 
 #include "attitude_record.hpp"
 #include "conversion.hpp"
+#include "line_kernel.hpp"
 #include "memory_io.hpp"
 #include "reference_reader.hpp"
 #include "time_span.hpp"
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +33,35 @@ bool sameBits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+struct Run {
+    ConversionResult result;
+    std::vector<unsigned char> bytes;
+    TimeSpan span;
+};
+
+// The text in reads of chunk bytes into an input buffer of that capacity.
+Run convertText(std::string_view text, std::int32_t day, std::size_t chunk, std::size_t capacity,
+                std::optional<LineKernel> kernel) {
+    MemorySource source{text, chunk};
+    NavInput input(source.source(), capacity);
+    MemorySink sink;
+    OutputBuffer output(sink.sink(), 3 * kAttitudeRecordSize);
+    Run run;
+    run.result = convert(input, output, day, run.span, kernel);
+    run.bytes = std::move(sink.bytes);
+    return run;
+}
+
+bool sameRun(const Run& a, const Run& b) {
+    const ReadFault& fa = a.result.inputFault;
+    const ReadFault& fb = b.result.inputFault;
+    return a.result.outcome == b.result.outcome && a.result.records == b.result.records &&
+           a.bytes == b.bytes && sameBits(a.span.minTime, b.span.minTime) &&
+           sameBits(a.span.maxTime, b.span.maxTime) && fa.kind == fb.kind && fa.line == fb.line &&
+           fa.text == fb.text && fa.textCut == fb.textCut && fa.error == fb.error &&
+           a.result.writeError == b.result.writeError;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto day = static_cast<std::int32_t>(data[0]) - 100;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    MemorySource source{text, 1 + size % 61};
-    NavInput input(source.source(), kMinimumInputCapacity);
-    MemorySink sink;
-    OutputBuffer output(sink.sink(), 3 * kAttitudeRecordSize);
-    TimeSpan span;
-    const ConversionResult result = convert(input, output, day, span);
+    // Buffers from the smallest to a few blocks of the line kernels.
+    const std::size_t chunk = 1 + size % 61;
+    const std::size_t capacity = kMinimumInputCapacity << (size % 6);
+    const Run careful = convertText(text, day, chunk, capacity, std::nullopt);
+    const ConversionResult& result = careful.result;
+    const TimeSpan& span = careful.span;
 
     ReferenceReader reference(text);
     std::vector<NavSample> accepted;
@@ -60,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                : ConversionOutcome::Completed),
           "how the run ended");
     check(result.records == accepted.size(), "number of records");
-    check(sink.bytes.size() == kAttitudeRecordSize * accepted.size(), "output length");
+    check(careful.bytes.size() == kAttitudeRecordSize * accepted.size(), "output length");
     check(spanLine(span) == spanLine(expectedSpan), "span line");
     for (std::size_t i = 0; i < accepted.size(); ++i) {
         const NavSample& s = accepted[i];
-        const AttitudeRecord r = decodeAttitudeRecord(sink.bytes.data() + kAttitudeRecordSize * i);
+        const AttitudeRecord r = decodeAttitudeRecord(careful.bytes.data() + kAttitudeRecordSize * i);
         check(r.day == day, "day");
         check(r.seconds == recordSeconds(s.time) && r.microseconds == recordMicroseconds(s.time),
               "time fields");
@@ -73,6 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (const std::size_t slot : kReservedSlots) {
             check(sameBits(r.slots[slot - 1], 0.0), "reserved slots");
+        }
+    }
+    for (const LineKernel kernel : {LineKernel::Scalar, LineKernel::Sse2, LineKernel::Avx2}) {
+        if (lineKernelRuns(kernel)) {
+            check(sameRun(convertText(text, day, chunk, capacity, kernel), careful),
+                  "the run with a line kernel is the run without one");
         }
     }
     return 0;

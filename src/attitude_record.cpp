@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 // The record's time fields are defined by arithmetic with a 64-bit
@@ -15,6 +14,8 @@
 // the same bits on every host.
 
 namespace {
+
+using record_detail::roundsUp;
 
 constexpr std::int32_t kOutOfRange = std::numeric_limits<std::int32_t>::min();
 
@@ -38,15 +39,6 @@ Decomposed decompose(double x) {
         return {true, negative, fraction, -1074};
     }
     return {true, negative, fraction | (std::uint64_t{1} << 52), biased - 1075};
-}
-
-// Whether a value with this kept part and this dropped rest rounds up, to
-// nearest with ties to even. Computed without branches: the rest is as good
-// as random from one time to the next.
-inline std::uint64_t roundsUp(std::uint64_t kept, std::uint64_t rest, std::uint64_t half) {
-    const auto above = static_cast<std::uint64_t>(rest > half);
-    const auto tie = static_cast<std::uint64_t>(rest == half);
-    return above | (tie & kept & 1);
 }
 
 // x >> shift, rounded to nearest with ties to even, for any shift >= 1.
@@ -96,7 +88,7 @@ double roundToDouble(bool negative, std::uint64_t significand, int exponent) {
 
 } // namespace
 
-std::int32_t recordSeconds(double t) {
+std::int32_t record_detail::secondsInGeneral(double t) {
     const Decomposed d = decompose(t);
     if (!d.finite) {
         return kOutOfRange;
@@ -121,11 +113,16 @@ std::int32_t recordSeconds(double t) {
     return whole <= 0x8000'0000u ? static_cast<std::int32_t>(-static_cast<std::int64_t>(whole)) : kOutOfRange;
 }
 
-double roundedMicroProduct(double t) {
-    const Decomposed d = decompose(t);
-    if (!d.finite) {
-        return t * 3600000000.0; // an infinity stays one, NaN stays NaN
-    }
+namespace {
+
+// t * 3 600 000 000 rounded to a 64-bit significand (the first of the two
+// roundings), as significand * 2^exponent, for a finite t.
+struct MicroProduct {
+    std::uint64_t significand;
+    int exponent;
+};
+
+MicroProduct firstRoundedMicroProduct(const Decomposed& d) {
     // 3 600 000 000 = 3 515 625 * 2^10, and 3 515 625 < 2^22: the exact
     // product significand * 3 515 625 has up to 75 bits, held as high:low.
     constexpr std::uint64_t kOddFactor = 3515625;
@@ -133,28 +130,38 @@ double roundedMicroProduct(double t) {
     const std::uint64_t highPart = (d.significand >> 32) * kOddFactor;         // < 2^43
     const std::uint64_t low = lowPart + (highPart << 32);
     const std::uint64_t high = (highPart >> 32) + (low < lowPart ? 1u : 0u);
-    std::uint64_t significand = low;
-    int exponent = d.exponent + 10;
+    MicroProduct product{low, d.exponent + 10};
     if (high != 0) {
-        // First rounding: to a 64-bit significand, ties to even. The
-        // exponent is unbounded here, as in the extended type, whose range
-        // no product of a finite double leaves.
+        // To a 64-bit significand, ties to even. The exponent is unbounded
+        // here, as in the extended type, whose range no product of a finite
+        // double leaves.
         const auto shift = static_cast<int>(std::bit_width(high)); // 1 to 11 bits beyond 64
-        significand = (high << (64 - shift)) | (low >> shift);
+        product.significand = (high << (64 - shift)) | (low >> shift);
         const std::uint64_t rest = low & ((std::uint64_t{1} << shift) - 1);
         const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        exponent += shift;
-        significand += roundsUp(significand, rest, half);
-        if (significand == 0) { // carried out of 2^64
-            significand = std::uint64_t{1} << 63;
-            ++exponent;
+        product.exponent += shift;
+        product.significand += roundsUp(product.significand, rest, half);
+        if (product.significand == 0) { // carried out of 2^64
+            product.significand = std::uint64_t{1} << 63;
+            ++product.exponent;
         }
     }
-    // Second rounding: to a double.
-    return roundToDouble(d.negative, significand, exponent);
+    return product;
 }
 
-std::int32_t recordMicroseconds(double t) {
+} // namespace
+
+double roundedMicroProduct(double t) {
+    const Decomposed d = decompose(t);
+    if (!d.finite) {
+        return t * 3600000000.0; // an infinity stays one, NaN stays NaN
+    }
+    const MicroProduct product = firstRoundedMicroProduct(d);
+    // Second rounding: to a double.
+    return roundToDouble(d.negative, product.significand, product.exponent);
+}
+
+std::int32_t record_detail::microsecondsInGeneral(double t) {
     const double product = roundedMicroProduct(t);
     if (!std::isfinite(product)) {
         return kOutOfRange;
@@ -179,21 +186,6 @@ AttitudeRecord encodeAttitudeRecord(std::int32_t day, const NavSample& sample) {
         record.slots[carried.slot - 1] = sample.*carried.column;
     }
     return record;
-}
-
-void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavSample& sample) {
-    storeBigEndian32(out + kDayOffset, static_cast<std::uint32_t>(day));
-    storeBigEndian32(out + kSecondsOffset, static_cast<std::uint32_t>(recordSeconds(sample.time)));
-    storeBigEndian32(out + kMicrosecondsOffset, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
-    // All slots zero first, then the carried ones over them. A copy of fixed
-    // size becomes a few vector stores; memset here became a string
-    // instruction with a slow start.
-    static constexpr unsigned char kZeroSlots[kAttitudeRecordSize - slotOffset(1)] = {};
-    std::memcpy(out + slotOffset(1), kZeroSlots, sizeof kZeroSlots);
-    for (const CarriedColumn& carried : kCarriedColumns) {
-        storeBigEndian64(out + slotOffset(carried.slot),
-                         std::bit_cast<std::uint64_t>(sample.*carried.column));
-    }
 }
 
 AttitudeRecord decodeAttitudeRecord(const unsigned char* bytes) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "byte_order.hpp"
 #include "nav_sample.hpp"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,9 +63,49 @@ inline constexpr std::array<std::size_t, kSlotCount - kCarriedColumns.size()> kR
     return reserved;
 }();
 
+// The time fields are formed in integer arithmetic on the double's
+// significand (attitude_record.cpp says why). The usual times, from 2^-14 to
+// below 2^19 hours in magnitude, take a short way here, inline, for the
+// conversion loops; any other time the general way.
+namespace record_detail {
+
+std::int32_t secondsInGeneral(double t);
+std::int32_t microsecondsInGeneral(double t);
+
+// Whether a value with this kept part and this dropped rest rounds up, to
+// nearest with ties to even. Computed without branches: the rest is as good
+// as random from one time to the next.
+inline std::uint64_t roundsUp(std::uint64_t kept, std::uint64_t rest, std::uint64_t half) {
+    const auto above = static_cast<std::uint64_t>(rest > half);
+    const auto tie = static_cast<std::uint64_t>(rest == half);
+    return above | (tie & kept & 1);
+}
+
+// A usual time: its biased exponent is 1009 to 1041.
+inline bool isUsualTime(std::uint64_t bits) {
+    return ((static_cast<unsigned>(bits >> 52) & 0x7FF) - 1009) <= 1041 - 1009;
+}
+
+inline std::uint64_t significandOf(std::uint64_t bits) {
+    return (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+}
+
+} // namespace record_detail
+
 // Whole seconds of a time of day in decimal hours: the exact product t * 3600,
 // truncated toward zero; -2147483648 when that does not fit 32 bits.
-std::int32_t recordSeconds(double t);
+inline std::int32_t recordSeconds(double t) {
+    const auto bits = std::bit_cast<std::uint64_t>(t);
+    if (!record_detail::isUsualTime(bits)) {
+        return record_detail::secondsInGeneral(t);
+    }
+    // The exact product is significand * 225 * 2^(biased - 1071); its whole
+    // part fits 31 bits.
+    const auto biased = static_cast<unsigned>(bits >> 52) & 0x7FF;
+    const auto seconds =
+        static_cast<std::int32_t>((record_detail::significandOf(bits) * 225) >> (1071 - biased));
+    return (bits >> 63) != 0 ? -seconds : seconds;
+}
 
 // t * 3 600 000 000 rounded first to a 64-bit significand and then to a
 // double, the two roundings that the record's microseconds are built on.
@@ -71,15 +113,54 @@ double roundedMicroProduct(double t);
 
 // Microseconds of t: the remainder of roundedMicroProduct(t) by 1 000 000,
 // truncated toward zero; -2147483648 when the product is infinite.
-std::int32_t recordMicroseconds(double t);
+inline std::int32_t recordMicroseconds(double t) {
+    using record_detail::roundsUp;
+    const auto bits = std::bit_cast<std::uint64_t>(t);
+    if (!record_detail::isUsualTime(bits)) {
+        return record_detail::microsecondsInGeneral(t);
+    }
+    // significand * 3 515 625 (3 600 000 000 = 3 515 625 * 2^10) has 74 or
+    // 75 bits: 10 or 11 of them in high.
+    const std::uint64_t significand = record_detail::significandOf(bits);
+    constexpr std::uint64_t kOddFactor = 3515625;
+    const std::uint64_t lowPart = (significand & 0xFFFF'FFFFu) * kOddFactor;
+    const std::uint64_t highPart = (significand >> 32) * kOddFactor;
+    const std::uint64_t low = lowPart + (highPart << 32);
+    const std::uint64_t high = (highPart >> 32) + (low < lowPart ? 1u : 0u);
+    const auto shift = static_cast<unsigned>(10 + (high >> 10));
+    // To 64 bits; a carry out of 2^64 leaves 0 here.
+    std::uint64_t product = (high << (64 - shift)) | (low >> shift);
+    product += roundsUp(product, low & ((std::uint64_t{1} << shift) - 1), std::uint64_t{1} << (shift - 1));
+    // To 53 bits: the double is rounded * 2^(biased - 1054 + shift), and its
+    // whole part that shifted right by 2 to 35 bits.
+    std::uint64_t rounded = product >> 11;
+    rounded += roundsUp(rounded, product & 0x7FF, 0x400) + (static_cast<std::uint64_t>(product == 0) << 53);
+    const auto biased = static_cast<unsigned>(bits >> 52) & 0x7FF;
+    const auto micro = static_cast<std::int32_t>((rounded >> (1054 - biased - shift)) % 1000000);
+    return (bits >> 63) != 0 ? -micro : micro;
+}
 
 // The record of a sample with the day, as a value.
 AttitudeRecord encodeAttitudeRecord(std::int32_t day, const NavSample& sample);
 
 // The same record's kAttitudeRecordSize bytes, stored at out, which has room
 // for them: the one place where records become bytes. It runs once per
-// sample, so it stores the fields straight from the sample.
-void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavSample& sample);
+// sample, inline, and stores the fields straight from the sample.
+inline void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavSample& sample) {
+    storeBigEndian32(out + kDayOffset, static_cast<std::uint32_t>(day));
+    storeBigEndian32(out + kSecondsOffset, static_cast<std::uint32_t>(recordSeconds(sample.time)));
+    storeBigEndian32(out + kMicrosecondsOffset, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
+    // Each slot stored once: the carried ones, and zero in the reserved
+    // ones. Zeroing all of them first and the carried ones over them costs
+    // more where the processor meets the overlapping stores badly.
+    for (const CarriedColumn& carried : kCarriedColumns) {
+        storeBigEndian64(out + slotOffset(carried.slot),
+                         std::bit_cast<std::uint64_t>(sample.*carried.column));
+    }
+    for (const std::size_t slot : kReservedSlots) {
+        storeBigEndian64(out + slotOffset(slot), 0);
+    }
+}
 
 // A record read back from its kAttitudeRecordSize bytes.
 AttitudeRecord decodeAttitudeRecord(const unsigned char* bytes);

@@ -30,10 +30,30 @@ std::int32_t parseDay(std::string_view text) {
     return static_cast<std::int32_t>(std::min(magnitude, kLimit - 1));
 }
 
-ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span) {
+ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
+                         std::optional<LineKernel> kernel) {
     NavSample sample;
     ConversionResult result;
     for (;;) {
+        // The fast road: as many of the whole lines in the reader's buffer as
+        // are of the common form, straight into the output.
+        if (const std::string_view lines = unreadWholeLines(input); kernel && !lines.empty()) {
+            unsigned char* const out = output.room(kAttitudeRecordSize);
+            if (output.error() != 0) {
+                break;
+            }
+            const std::size_t room = output.freeRoom() / kAttitudeRecordSize;
+            const KernelStop stop =
+                convertCommonLines(*kernel, lines.data(), lines.data() + lines.size(), out, room, day, span);
+            output.commit(stop.records * kAttitudeRecordSize);
+            result.records += stop.records;
+            consumeWholeLines(input, static_cast<std::size_t>(stop.stop - lines.data()), stop.records);
+            if (stop.records == room) {
+                continue; // the output is full; more lines may follow
+            }
+        }
+        // The careful road: one sample, which may begin a line that the
+        // kernel left, cross a refill of the buffer or end the input.
         const ReadOutcome outcome = readNavSample(input, sample);
         if (outcome == ReadOutcome::Complete) {
             // A time of zero, positive or negative, marks a sample that is

@@ -2,11 +2,13 @@
 
 #include "attitude_record.hpp"
 #include "byte_io.hpp"
+#include "line_kernel.hpp"
 #include "nav_reader.hpp"
 #include "time_span.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,8 +40,12 @@ struct ConversionResult {
 // zero, takes the others into the span and writes their records. Stops at the
 // end of the input, at the first malformed number, read error or failed write;
 // the records of the samples read before then are flushed (unless the
-// failure was the write itself).
-ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span);
+// failure was the write itself). Whole lines of the common form go the fast
+// road, through the line kernel, unless none is given; the rest, and the
+// whole input without one, go the careful road of the reader. Both give the
+// same records.
+ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
+                         std::optional<LineKernel> kernel = chosenLineKernel());
 
 // What a message about a failed conversion says: the file at fault (one of
 // the two paths given), the line when one is at fault (else 0) and why.

@@ -5,15 +5,6 @@
 #include <cmath>
 #include <limits>
 
-void include(TimeSpan& span, double time) {
-    if (span.minTime > time) {
-        span.minTime = time;
-    }
-    if (time > span.maxTime) {
-        span.maxTime = time;
-    }
-}
-
 namespace {
 
 // Truncation toward zero; a value outside the signed 32-bit range, or not a

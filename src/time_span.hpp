@@ -12,8 +12,16 @@ struct TimeSpan {
 };
 
 // Takes an accepted time into the span. Both comparisons are strict, so a
-// time that is not a number changes neither bound.
-void include(TimeSpan& span, double time);
+// time that is not a number changes neither bound. Inline: the line kernel
+// keeps a span in registers.
+inline void include(TimeSpan& span, double time) {
+    if (span.minTime > time) {
+        span.minTime = time;
+    }
+    if (time > span.maxTime) {
+        span.maxTime = time;
+    }
+}
 
 // Hours, minutes and seconds of a bound, each formed from it on its own.
 struct SpanClock {

@@ -200,6 +200,7 @@ TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
     }
     std::mt19937_64 random(20261215);
     std::uniform_real_distribution<double> hours(-48.0, 48.0);
+    std::uniform_int_distribution<int> binade(-18, 21); // around the times computed the short way
     for (int i = 0; i < 2'000'000; ++i) {
         // Every finite bit pattern: all magnitudes, both signs, subnormals.
         const double t = std::bit_cast<double>(random());
@@ -208,9 +209,11 @@ TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
         }
         expectAgreesWithExtended(t);
         expectAgreesWithExtended(hours(random)); // times of two days either side of zero
+        expectAgreesWithExtended(std::ldexp(hours(random), binade(random)));
     }
     for (double t : {std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
-                     std::numeric_limits<double>::denorm_min(), 596523.2355555555, 4.99e298, 5e298}) {
+                     std::numeric_limits<double>::denorm_min(), 596523.2355555555, 4.99e298, 5e298, 0x1p-14,
+                     std::nextafter(0x1p-14, 0.0), 0x1p19, std::nextafter(0x1p19, 0.0)}) {
         expectAgreesWithExtended(t);
         expectAgreesWithExtended(-t);
     }

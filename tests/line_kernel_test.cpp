@@ -1,0 +1,368 @@
+#include "attitude_record.hpp"
+#include "conversion.hpp"
+#include "line_kernel.hpp"
+#include "memory_io.hpp"
+#include "nav_reader.hpp"
+#include "time_span.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kDay = -77;
+
+using RecordBytes = std::array<unsigned char, kAttitudeRecordSize>;
+
+const char* kernelName(LineKernel kernel) {
+    switch (kernel) {
+    case LineKernel::Scalar:
+        return "scalar";
+    case LineKernel::Sse2:
+        return "SSE2";
+    case LineKernel::Avx2:
+        return "AVX2";
+    }
+    return "?";
+}
+
+std::vector<LineKernel> runnableKernels() {
+    std::vector<LineKernel> kernels;
+    for (const LineKernel kernel : {LineKernel::Scalar, LineKernel::Sse2, LineKernel::Avx2}) {
+        if (lineKernelRuns(kernel)) {
+            kernels.push_back(kernel);
+        }
+    }
+    return kernels;
+}
+
+// What the careful road makes of one line on its own: a complete sample that
+// takes the whole line, line feed included, and whose time is not zero; else
+// nothing.
+struct CarefulLine {
+    std::optional<RecordBytes> record;
+    double time = 0.0;
+};
+
+CarefulLine carefulLine(std::string_view line) {
+    MemorySource memory{line};
+    NavInput input(memory.source());
+    NavSample sample;
+    CarefulLine careful;
+    if (readNavSample(input, sample) == ReadOutcome::Complete && inputPosition(input) == line.size() &&
+        sample.time != 0.0) {
+        careful.record.emplace();
+        writeAttitudeRecord(careful.record->data(), kDay, sample);
+        careful.time = sample.time;
+    }
+    return careful;
+}
+
+// The common form as the kernel states it, written the plain way: seven
+// numbers, one space or tab between each two, the line feed after the
+// seventh; each an optional sign, then 1 to 15 digits and at most one point;
+// a time that is not zero.
+bool isCommonLine(std::string_view line) {
+    if (line.empty() || line.back() != '\n') {
+        return false;
+    }
+    line.remove_suffix(1);
+    std::size_t at = 0;
+    for (int column = 0; column < 7; ++column) {
+        if (column > 0) {
+            if (at == line.size() || (line[at] != ' ' && line[at] != '\t')) {
+                return false;
+            }
+            ++at;
+        }
+        if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
+            ++at;
+        }
+        int digits = 0;
+        int points = 0;
+        bool nonZero = false;
+        for (; at < line.size() && ((line[at] >= '0' && line[at] <= '9') || line[at] == '.'); ++at) {
+            points += line[at] == '.' ? 1 : 0;
+            digits += line[at] != '.' ? 1 : 0;
+            nonZero = nonZero || (line[at] >= '1' && line[at] <= '9');
+        }
+        if (digits < 1 || digits > 15 || points > 1 || (column == 0 && !nonZero)) {
+            return false;
+        }
+    }
+    return at == line.size();
+}
+
+// Lines of every shape near the common form: seven plain numbers of random
+// length, sign and point, and then, on most lines, one change that may take
+// the line out of the form.
+class LineMaker {
+public:
+    explicit LineMaker(std::uint64_t seed) : random_(seed) {}
+
+    std::string line() {
+        std::vector<std::string> numbers;
+        for (int column = 0; column < 7; ++column) {
+            numbers.push_back(number(pick(50) == 0 ? 16 : 1 + pick(15)));
+        }
+        std::vector<std::string> separators(6, " ");
+        std::string end = "\n";
+        switch (pick(30)) {
+        case 0: // a tab
+            separators[pick(6)] = "\t";
+            break;
+        case 1: // two separators in a row
+            separators[pick(6)] = pick(2) == 0 ? "  " : " \t";
+            break;
+        case 2: // a CR, or white space, before the line feed
+            end = pick(3) == 0 ? "\r\n" : pick(2) == 0 ? " \n" : "\t\n";
+            break;
+        case 3: // a rest of line
+            end = pick(2) == 0 ? " 8\n" : " # note\n";
+            break;
+        case 4: // six or eight numbers
+            if (pick(2) == 0) {
+                numbers.pop_back();
+                separators.pop_back();
+            } else {
+                numbers.push_back(number(3));
+                separators.emplace_back(" ");
+            }
+            break;
+        case 5: // an exponent
+            numbers[pick(7)] += pick(2) == 0 ? "e5" : "E-3";
+            break;
+        case 6: // a zero time
+            numbers[0] = pick(2) == 0 ? "-0" : pick(2) == 0 ? "+0.000" : "0.";
+            break;
+        case 7: // a second point, or a sign within
+            numbers[pick(7)].insert(1, pick(2) == 0 ? "." : "-");
+            break;
+        case 8: // a number with no digit
+            numbers[pick(7)] = std::string(pick(2) == 0 ? "-" : "") + (pick(2) == 0 ? "." : "+");
+            break;
+        case 9: // a byte that belongs to no number
+            numbers[pick(7)].insert(pick(2), 1, "x,\v\f\r\x80"[pick(6)]);
+            break;
+        case 10: // white space before the first number
+            numbers[0].insert(0, pick(2) == 0 ? " " : "\t");
+            break;
+        case 11: // a number far too long
+            numbers[pick(7)] = std::string(17 + pick(40), '7');
+            break;
+        case 12: // the longest of the form: sign, 15 digits, point
+            numbers[pick(7)] = "-12345678901234.5";
+            break;
+        case 13: // an empty line
+            return "\n";
+        default: // as made
+            break;
+        }
+        std::string text;
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            text += numbers[i];
+            text += i < separators.size() ? separators[i] : "";
+        }
+        return text + end;
+    }
+
+private:
+    unsigned pick(unsigned count) { return static_cast<unsigned>(random_() % count); }
+
+    // A plain number of the given count of digits: a sign or none, the point
+    // anywhere among the digits or none, leading zeros now and then.
+    std::string number(unsigned digits) {
+        std::string text;
+        for (unsigned i = 0; i < digits; ++i) {
+            text += static_cast<char>('0' + (pick(8) == 0 ? 0 : pick(10)));
+        }
+        if (pick(8) != 0) {
+            text.insert(pick(digits + 1), 1, '.');
+        }
+        const unsigned sign = pick(4);
+        return (sign == 0 ? "-" : sign == 1 ? "+" : "") + text;
+    }
+
+    std::mt19937_64 random_;
+};
+
+struct LineCase {
+    std::size_t offset; // in the text
+    std::size_t size;
+    bool common;
+    CarefulLine careful;
+};
+
+// Runs the kernel over the whole text as a reader would: from each place it
+// stops, the careful road takes one line, then the kernel goes on. Each call
+// gets a random room, and the text is copied into storage of exactly its
+// size, so that a read beyond it shows under the sanitizers.
+void expectKernelMatchesCarefulRoad(LineKernel kernel, const std::string& text,
+                                    const std::vector<LineCase>& lines, std::mt19937_64& random) {
+    SCOPED_TRACE(kernelName(kernel));
+    const auto storage = std::make_unique<char[]>(text.size());
+    std::memcpy(storage.get(), text.data(), text.size());
+    const char* const first = storage.get();
+    const char* const last = first + text.size();
+    std::vector<unsigned char> out(64 * kAttitudeRecordSize);
+    TimeSpan span;
+    TimeSpan expectedSpan;
+    std::size_t line = 0;
+    while (line < lines.size()) {
+        const std::size_t room = 1 + random() % 64;
+        const KernelStop stop =
+            convertCommonLines(kernel, first + lines[line].offset, last, out.data(), room, kDay, span);
+        ASSERT_LE(stop.records, room);
+        for (std::size_t i = 0; i < stop.records; ++i, ++line) {
+            const LineCase& converted = lines[line];
+            const std::string_view lineText(text.data() + converted.offset, converted.size);
+            ASSERT_TRUE(converted.common) << "took a line not of the common form: " << lineText;
+            ASSERT_TRUE(converted.careful.record.has_value())
+                << "the careful road takes it otherwise: " << lineText;
+            ASSERT_EQ(std::memcmp(out.data() + i * kAttitudeRecordSize, converted.careful.record->data(),
+                                  kAttitudeRecordSize),
+                      0)
+                << "record differs for " << lineText;
+            include(expectedSpan, converted.careful.time);
+        }
+        const std::size_t stopOffset = line < lines.size() ? lines[line].offset : text.size();
+        ASSERT_EQ(stop.stop, first + stopOffset);
+        if (line < lines.size() && stop.records < room) {
+            ASSERT_FALSE(lines[line].common) << "left a line of the common form: "
+                                             << std::string_view(text.data() + stopOffset, lines[line].size);
+            ++line; // the careful road's
+        }
+    }
+    EXPECT_EQ(spanLine(span), spanLine(expectedSpan));
+    EXPECT_EQ(span.minTime, expectedSpan.minTime);
+    EXPECT_EQ(span.maxTime, expectedSpan.maxTime);
+}
+
+TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheCarefulRoadDoes) {
+    std::mt19937_64 random(20261215);
+    LineMaker maker(7);
+    std::size_t common = 0;
+    std::size_t total = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        std::vector<LineCase> lines;
+        for (int i = 0; i < 300; ++i) {
+            std::string line = maker.line();
+            LineCase lineCase{text.size(), line.size(), isCommonLine(line), carefulLine(line)};
+            // What the kernel converts, the careful road converts alike:
+            // this is what makes the common form safe to take fast.
+            if (lineCase.common) {
+                ASSERT_TRUE(lineCase.careful.record.has_value())
+                    << "common but refused by the careful road: " << line;
+            }
+            common += lineCase.common ? 1 : 0;
+            text += line;
+            lines.push_back(lineCase);
+        }
+        total += lines.size();
+        for (const LineKernel kernel : runnableKernels()) {
+            expectKernelMatchesCarefulRoad(kernel, text, lines, random);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+    // Both kinds of line are well represented.
+    EXPECT_GT(common, total / 3);
+    EXPECT_LT(common, total * 9 / 10);
+}
+
+TEST(LineKernel, LinesOfTheFormThatNeedCare) {
+    const std::string cases[] = {
+        "-0.000 1 2 3 4 5 6\n",                   // a zero time is the careful road's
+        "0 1 2 3 4 5 6\n",                        //
+        "1 -0 -0.0 +0 -.0 0. -0.\n",              // negative zeros carried as they stand
+        "999999999999999 1 2 3 4 5 6\n",          // 15 digits, and one beyond:
+        "9999999999999999 1 2 3 4 5 6\n",         //
+        "0.000000000000001 1 2 3 4 5 6\n",        // 15 digits after the point
+        "1 9007199254740993 2 3 4 5 6\n",         // 2^53 + 1, 16 digits
+        "1 .5 5. +.5 -5. 0.1 -123456789012345\n", // points at either end
+        "1 -12345678901234.5 2 3 4 5 6\n",        // the longest number of the form
+        "1\t2\t3\t4\t5\t6\t7\n",                  // tabs
+    };
+    for (const LineKernel kernel : runnableKernels()) {
+        SCOPED_TRACE(kernelName(kernel));
+        for (const std::string& text : cases) {
+            SCOPED_TRACE(text);
+            // Enough lines before it that the vector kernels reach it in full
+            // stride, not only in the scalar tail.
+            std::string before;
+            while (before.size() < 300) {
+                before += "12.5 1 2 3 4 5 6\n";
+            }
+            const std::string lines = before + text + before;
+            std::vector<unsigned char> out(64 * kAttitudeRecordSize);
+            TimeSpan span;
+            const CarefulLine careful = carefulLine(text);
+            const KernelStop stop = convertCommonLines(kernel, lines.data(), lines.data() + lines.size(),
+                                                       out.data(), 64, kDay, span);
+            const std::size_t beforeLines = before.size() / 17;
+            if (isCommonLine(text)) {
+                ASSERT_TRUE(careful.record.has_value());
+                ASSERT_EQ(stop.records, 2 * beforeLines + 1);
+                ASSERT_EQ(std::memcmp(out.data() + beforeLines * kAttitudeRecordSize, careful.record->data(),
+                                      kAttitudeRecordSize),
+                          0);
+            } else {
+                EXPECT_EQ(stop.records, beforeLines);
+                EXPECT_EQ(stop.stop, lines.data() + before.size());
+            }
+        }
+    }
+}
+
+// A whole run with each kernel gives the run without one, whatever the read
+// size and the buffer: lines cut by the buffer's edge, lines the kernel
+// leaves, a sample across lines and a failed number at the end.
+TEST(LineKernel, RunsWithEachKernelAreTheRunWithoutOne) {
+    LineMaker maker(11);
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += maker.line();
+    }
+    text += "1 2 3\n4 5 6 7\n12.5 1 2 3 4 5 6\n1 2 x\n";
+    for (const std::size_t capacity :
+         {std::size_t{64}, std::size_t{100}, std::size_t{1000}, std::size_t{5000}}) {
+        for (const std::size_t chunk : {std::size_t{7}, std::size_t{64}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", reads of " << chunk);
+            const auto run = [&](std::optional<LineKernel> kernel) {
+                MemorySource memory{text, chunk};
+                NavInput input(memory.source(), capacity);
+                MemorySink sink;
+                OutputBuffer output(sink.sink(), 5 * kAttitudeRecordSize);
+                TimeSpan span;
+                const ConversionResult result = convert(input, output, kDay, span, kernel);
+                return std::tuple(result.outcome, result.records, result.inputFault.line, sink.bytes,
+                                  spanLine(span));
+            };
+            const auto careful = run(std::nullopt);
+            ASSERT_EQ(std::get<0>(careful), ConversionOutcome::Malformed);
+            for (const LineKernel kernel : runnableKernels()) {
+                SCOPED_TRACE(kernelName(kernel));
+                EXPECT_EQ(run(kernel), careful);
+            }
+        }
+    }
+}
+
+TEST(LineKernel, ChosenKernelRunsHere) {
+    EXPECT_TRUE(lineKernelRuns(chosenLineKernel()));
+    EXPECT_TRUE(lineKernelRuns(LineKernel::Scalar));
+}
+
+} // namespace
