@@ -5,24 +5,44 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iostream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
 
 struct Result {
     int status;
@@ -39,12 +59,33 @@ void spit(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// What the tool wrote as text, with its line ends as on POSIX: on Windows
+// every line of text must end in CR LF.
+std::string fromText(const std::string& text) {
+    if (!kWindows) {
+        return text;
+    }
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            if (lines.empty() || lines.back() != '\r') {
+                ADD_FAILURE() << "a line of text ends without CR LF: \"" << text << '"';
+            } else {
+                lines.pop_back();
+            }
+        }
+        lines.push_back(text[i]);
+    }
+    return lines;
+}
+
 struct Redirect {
-    std::optional<std::string> piped;    // standard input from a pipe fed with these bytes
-    std::optional<std::string> output;   // standard output to this file
-    bool closeOutput = false;            // standard output closed
-    bool closeInput = false;             // standard input closed
-    std::optional<rlim_t> fileSizeLimit; // ulimit -f, in bytes
+    std::optional<std::string> piped;           // standard input from a pipe fed with these bytes
+    std::optional<fs::path> output;             // standard output to this file
+    bool closeOutput = false;                   // standard output closed
+    bool closeInput = false;                    // standard input closed
+    std::optional<std::uint64_t> fileSizeLimit; // ulimit -f, in bytes (POSIX only)
+    std::optional<fs::path> workingDirectory;   // where the tool starts
 };
 
 Redirect stdinPiped(const std::string& bytes) {
@@ -53,7 +94,7 @@ Redirect stdinPiped(const std::string& bytes) {
     return r;
 }
 
-Redirect stdoutTo(const std::string& file) {
+Redirect stdoutTo(const fs::path& file) {
     Redirect r;
     r.output = file;
     return r;
@@ -65,7 +106,7 @@ Redirect stdinClosed() {
     return r;
 }
 
-Redirect fileSizeLimit(rlim_t bytes) {
+Redirect fileSizeLimit(std::uint64_t bytes) {
     Redirect r;
     r.fileSizeLimit = bytes;
     return r;
@@ -77,105 +118,334 @@ Redirect stdoutClosed() {
     return r;
 }
 
+Redirect startingIn(const fs::path& directory) {
+    Redirect r;
+    r.workingDirectory = directory;
+    return r;
+}
+
+// An argument for the tool: text, or a path as UTF-8.
+struct Arg {
+    Arg(const char* word) : text(word) {}
+    Arg(std::string word) : text(std::move(word)) {}
+    Arg(const fs::path& path) : text(utf8(path)) {}
+    std::string text;
+};
+
+// The exit status of a tool that was killed.
+constexpr int kKilled = -1;
+
+// A started tool: its standard output and error go to files, and with a
+// piped standard input the tests feed it.
+class Child {
+public:
+    Child(const std::string& program, const std::vector<std::string>& args, const Redirect& redirect,
+          const fs::path& outFile, const fs::path& errFile);
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    bool started() const { return started_; }
+    // Writes all bytes to the piped standard input.
+    bool feed(std::string_view bytes);
+    void closeFeed();
+    void kill();
+    // The exit status, or kKilled.
+    int wait();
+
+private:
+    bool started_ = false;
+    bool killed_ = false;
+#ifdef _WIN32
+    HANDLE process_ = nullptr;
+    HANDLE feed_ = nullptr;
+#else
+    pid_t pid_ = -1;
+    int feed_ = -1;
+#endif
+};
+
+#ifdef _WIN32
+
+std::wstring wide(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end())).wstring();
+}
+
+// One argument as the C runtime and CommandLineToArgvW split it again:
+// quoted, with backslashes doubled only before a quote.
+std::wstring quoted(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return arg;
+    }
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    out.append(2 * backslashes, L'\\');
+    out.push_back(L'"');
+    return out;
+}
+
+HANDLE inheritable(const fs::path& file, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return ::CreateFileW(file.wstring().c_str(), access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The 8.3 short name of a file, or its path where the volume makes none.
+fs::path shortPath(const fs::path& file) {
+    std::wstring buffer(32768, L'\0');
+    const DWORD length =
+        ::GetShortPathNameW(file.wstring().c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) {
+        return file;
+    }
+    buffer.resize(length);
+    return buffer;
+}
+
+bool isSuperuser() {
+    return false;
+}
+
+Child::Child(const std::string& program, const std::vector<std::string>& args, const Redirect& redirect,
+             const fs::path& outFile, const fs::path& errFile) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE in = nullptr;
+    if (redirect.piped) {
+        if (::CreatePipe(&in, &feed_, &inherit, 0) == 0) {
+            return;
+        }
+        ::SetHandleInformation(feed_, HANDLE_FLAG_INHERIT, 0); // else the pipe never ends
+    } else if (!redirect.closeInput) {
+        in = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+    }
+    HANDLE out = redirect.closeOutput
+                     ? nullptr
+                     : inheritable(redirect.output.value_or(outFile), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = inheritable(errFile, GENERIC_WRITE, CREATE_ALWAYS);
+
+    std::wstring commandLine = quoted(wide(program));
+    for (const auto& arg : args) {
+        commandLine += L' ' + quoted(wide(arg));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION information{};
+    const std::wstring directory = redirect.workingDirectory ? redirect.workingDirectory->wstring() : L"";
+    started_ = ::CreateProcessW(wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                directory.empty() ? nullptr : directory.c_str(), &startup, &information) != 0;
+    for (const HANDLE handle : {in, out, err}) {
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle);
+        }
+    }
+    if (started_) {
+        ::CloseHandle(information.hThread);
+        process_ = information.hProcess;
+    }
+}
+
+Child::~Child() {
+    closeFeed();
+    if (process_ != nullptr) {
+        ::CloseHandle(process_);
+    }
+}
+
+bool Child::feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+        if (::WriteFile(feed_, bytes.data(), piece, &written, nullptr) == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+void Child::closeFeed() {
+    if (feed_ != nullptr) {
+        ::CloseHandle(feed_);
+        feed_ = nullptr;
+    }
+}
+
+void Child::kill() {
+    killed_ = ::TerminateProcess(process_, 137) != 0;
+}
+
+int Child::wait() {
+    ::WaitForSingleObject(process_, INFINITE);
+    DWORD status = 0;
+    ::GetExitCodeProcess(process_, &status);
+    return killed_ ? kKilled : static_cast<int>(status);
+}
+
+#else
+
+fs::path shortPath(const fs::path& file) {
+    return file;
+}
+
+bool isSuperuser() {
+    return ::geteuid() == 0;
+}
+
+Child::Child(const std::string& program, const std::vector<std::string>& args, const Redirect& redirect,
+             const fs::path& outFile, const fs::path& errFile) {
+    int pipeEnds[2] = {-1, -1};
+    if (redirect.piped && ::pipe(pipeEnds) != 0) {
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        const int in = redirect.piped ? pipeEnds[0] : ::open("/dev/null", O_RDONLY);
+        const int out = ::open(redirect.output.value_or(outFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (redirect.piped) {
+            ::close(pipeEnds[1]); // else the pipe never ends
+        }
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (redirect.closeOutput) {
+            ::close(1);
+        }
+        if (redirect.closeInput) {
+            ::close(0);
+        }
+        if (redirect.fileSizeLimit) {
+            const auto bytes = static_cast<rlim_t>(*redirect.fileSizeLimit);
+            const struct rlimit limit = {bytes, bytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (redirect.workingDirectory && ::chdir(redirect.workingDirectory->c_str()) != 0) {
+            ::_exit(127);
+        }
+        std::vector<char*> argv;
+        for (const char* word : std::initializer_list<const char*>{TRELVO_EMULATOR}) {
+            argv.push_back(const_cast<char*>(word)); // the emulator and its options, if any
+        }
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (redirect.piped) {
+        ::close(pipeEnds[0]);
+        feed_ = pipeEnds[1];
+    }
+    started_ = pid_ > 0;
+}
+
+Child::~Child() {
+    closeFeed();
+}
+
+bool Child::feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(feed_, bytes.data(), bytes.size());
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+void Child::closeFeed() {
+    if (feed_ >= 0) {
+        ::close(feed_);
+        feed_ = -1;
+    }
+}
+
+void Child::kill() {
+    killed_ = ::kill(pid_, SIGKILL) == 0;
+}
+
+int Child::wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    if (WIFSIGNALED(status)) {
+        return kKilled;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kKilled;
+}
+
+#endif
+
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "trelvo-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && dir.empty(); ++attempt) {
+            const fs::path candidate =
+                fs::temp_directory_path() / ("trelvo-test-" + std::to_string(random()));
+            if (fs::create_directory(candidate)) {
+                dir = candidate;
+            }
+        }
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        if (!dir.empty()) {
+            fs::remove_all(dir);
+        }
+    }
 
     fs::path path(const std::string& name) const { return dir / name; }
 
-    Result run(const std::vector<std::string>& args, const Redirect& redirect = {}) const {
-        return start(TRELVO_BINARY, args, redirect);
+    // Standard output and error are text, as the tool writes them.
+    Result run(const std::vector<Arg>& args, const Redirect& redirect = {}) const {
+        Result r = start(TRELVO_BINARY, args, redirect);
+        r.out = fromText(r.out);
+        return r;
     }
 
-    Result runDump(const std::vector<std::string>& args, const Redirect& redirect = {}) const {
+    // Standard error is text; standard output the records' lines as bytes,
+    // alike on every system (or text for --help and --version).
+    Result runDump(const std::vector<Arg>& args, const Redirect& redirect = {}) const {
         return start(TRELVO_DUMP_BINARY, args, redirect);
     }
 
-    Result start(const char* program, const std::vector<std::string>& args, const Redirect& redirect) const {
-        const Started started = launch(program, args, redirect);
-        if (started.child < 0) {
-            return {-1, "", "fork or pipe failed"};
+    Result start(const std::string& program, const std::vector<Arg>& args, const Redirect& redirect) const {
+        Child child = launch(program, args, redirect);
+        if (!child.started()) {
+            return {-1, "", "the tool could not be started"};
         }
         if (redirect.piped) {
-            const std::string& bytes = *redirect.piped;
-            for (std::size_t done = 0; done < bytes.size();) {
-                const ssize_t written = ::write(started.feed, bytes.data() + done, bytes.size() - done);
-                if (written <= 0) {
-                    break;
-                }
-                done += static_cast<std::size_t>(written);
-            }
-            ::close(started.feed);
+            child.feed(*redirect.piped);
+            child.closeFeed();
         }
-        const int status = wait(started);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                redirect.output ? std::string() : slurp(path(".stdout")), slurp(path(".stderr"))};
+        const int status = child.wait();
+        return {status, redirect.output ? std::string() : slurp(path(".stdout")),
+                fromText(slurp(path(".stderr")))};
     }
 
-    // A started tool, and with a piped standard input the pipe's end that
-    // feeds it.
-    struct Started {
-        pid_t child;
-        int feed;
-    };
-
-    Started launch(const char* program, const std::vector<std::string>& args,
-                   const Redirect& redirect) const {
-        const fs::path outFile = path(".stdout");
-        const fs::path errFile = path(".stderr");
-        int pipeEnds[2] = {-1, -1};
-        if (redirect.piped && ::pipe(pipeEnds) != 0) {
-            return {-1, -1};
+    Child launch(const std::string& program, const std::vector<Arg>& args, const Redirect& redirect) const {
+        std::vector<std::string> words;
+        for (const Arg& arg : args) {
+            words.push_back(arg.text);
         }
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int in = redirect.piped ? pipeEnds[0] : ::open("/dev/null", O_RDONLY);
-            const int out = ::open(redirect.output.value_or(outFile.string()).c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (redirect.piped) {
-                ::close(pipeEnds[1]); // else the pipe never ends
-            }
-            ::dup2(in, 0);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            if (redirect.closeOutput) {
-                ::close(1);
-            }
-            if (redirect.closeInput) {
-                ::close(0);
-            }
-            if (redirect.fileSizeLimit) {
-                const struct rlimit limit = {*redirect.fileSizeLimit, *redirect.fileSizeLimit};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            std::vector<char*> argv;
-            for (const char* word : std::initializer_list<const char*>{TRELVO_EMULATOR}) {
-                argv.push_back(const_cast<char*>(word)); // the emulator and its options, if any
-            }
-            argv.push_back(const_cast<char*>(program));
-            for (const auto& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
-        }
-        if (redirect.piped) {
-            ::close(pipeEnds[0]);
-        }
-        return {child, pipeEnds[1]};
-    }
-
-    static int wait(const Started& started) {
-        int status = 0;
-        ::waitpid(started.child, &status, 0);
-        return status;
+        return Child(program, words, redirect, path(".stdout"), path(".stderr"));
     }
 
     fs::path dir;
@@ -186,7 +456,7 @@ const std::string kUsage = "Convert KAVO egi data to ORVEL binary attitude data 
 
 TEST_F(Cli, WrongNumberOfArgumentsShowsUsage) {
     spit(path("in.nav"), "10.5 1 2 3 4 5 6\n");
-    const std::vector<std::vector<std::string>> argumentLists = {
+    const std::vector<std::vector<Arg>> argumentLists = {
         {},
         {path("in.nav")},
         {path("in.nav"), path("out.bin")},
@@ -237,6 +507,20 @@ TEST_F(Cli, CrLfReadsLikeLf) {
     EXPECT_EQ(slurp(path("crlf.bin")), slurp(path("lf.bin")));
 }
 
+// Files are bytes on every system: 0x1A does not end the input, and a record
+// byte 0x0A (day 10) is written as it is, never as CR LF.
+TEST_F(Cli, FilesAreBytesUntranslated) {
+    spit(path("in.nav"), "10.5 1 2 3 4 5 6 \x1a rest\n11 1 2 3 4 5 6\n");
+    const Result r = run({path("in.nav"), path("out.bin"), "10"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "1030 0_11 0 0\n");
+    const std::string bytes = slurp(path("out.bin"));
+    ASSERT_EQ(bytes.size(), 2u * 172);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\0\0\0\x0a", 4));
+    EXPECT_EQ(bytes.substr(172, 4), std::string("\0\0\0\x0a", 4));
+}
+
 // Large enough that the pipe delivers it in many reads.
 TEST_F(Cli, ReadsFromAPipeLikeAFile) {
     std::string text;
@@ -269,20 +553,45 @@ TEST_F(Cli, AnInputEndingInsideASampleCompletes) {
     EXPECT_EQ(fs::file_size(path("out.bin")), 172u);
 }
 
+// Whatever path names it, an output that is the input is refused before a
+// byte of it is lost: the same path, a relative one, a hard link, and on
+// Windows the name in other case and its 8.3 short name.
 TEST_F(Cli, RefusesToOverwriteItsInput) {
     const std::string text = "12 1 2 3 4 5 6\n";
-    spit(path("in.nav"), text);
-    fs::create_hard_link(path("in.nav"), path("hard.nav"));
-    fs::create_symlink(path("in.nav"), path("soft.nav"));
-    const fs::path relative = fs::path(".") / fs::relative(path("in.nav"), fs::current_path());
-    for (const fs::path& output : {path("in.nav"), path("hard.nav"), path("soft.nav"), relative}) {
+    const std::string name = "a long input name.nav";
+    spit(path(name), text);
+    fs::create_hard_link(path(name), path("hard.nav"));
+    std::vector<fs::path> outputs = {path(name), path("hard.nav"), fs::path(".") / name};
+    if (kWindows) {
+        outputs.push_back(path("A LONG INPUT NAME.NAV"));
+        const fs::path shortName = shortPath(path(name));
+        if (shortName != path(name)) {
+            outputs.push_back(shortName);
+        } else {
+            std::cout << "note: this volume has no 8.3 short names; that case is not run\n";
+        }
+    }
+    for (const fs::path& output : outputs) {
         SCOPED_TRACE(output);
-        const Result r = run({path("in.nav"), output, "1"});
+        const Result r = run({path(name), output, "1"}, startingIn(dir));
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "trelvo: " + output.string() + ": output is the same file as the input\n");
-        EXPECT_EQ(slurp(path("in.nav")), text);
+        EXPECT_EQ(slurp(path(name)), text);
     }
+}
+
+TEST_F(Cli, RefusesToOverwriteItsInputThroughASymbolicLink) {
+    if (kWindows) {
+        GTEST_SKIP() << "symbolic links need a privilege on Windows";
+    }
+    const std::string text = "12 1 2 3 4 5 6\n";
+    spit(path("in.nav"), text);
+    fs::create_symlink(path("in.nav"), path("soft.nav"));
+    const Result r = run({path("in.nav"), path("soft.nav"), "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: " + path("soft.nav").string() + ": output is the same file as the input\n");
+    EXPECT_EQ(slurp(path("in.nav")), text);
 }
 
 // The span line goes to standard output: an output that is standard output
@@ -306,7 +615,9 @@ TEST_F(Cli, AnUnreadableInputLeavesTheOutputAlone) {
     const std::string awkward = path("a\"b\\c\td").string();
     Result r = run({awkward, path("out.bin"), "1"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "trelvo: " + path("a\"b\\c\\x09d").string() + ": no such file or directory\n");
+    // No Windows name may hold a quote or a tab.
+    const std::string reason = kWindows ? "not a valid file name" : "no such file or directory";
+    EXPECT_EQ(r.err, "trelvo: " + path("a\"b\\c\\x09d").string() + ": " + reason + "\n");
     // A closed standard input is no empty one.
     r = run({"/dev/stdin", path("out.bin"), "1"}, stdinClosed());
     EXPECT_EQ(r.status, 2);
@@ -328,20 +639,67 @@ TEST_F(Cli, OutputFailuresAreReported) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "trelvo: " + path("no/such/dir/out.bin").string() + ": no such file or directory\n");
 
-    r = run({path("in.nav"), "/dev/full", "1"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "trelvo: /dev/full: no space left on device\n");
-
     fs::create_directory(path("out.dir"));
     r = run({path("in.nav"), path("out.dir"), "1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: " + path("out.dir").string() + ": is a directory\n");
+
+    // The superuser of a POSIX system writes to a read-only file.
+    if (kWindows || !isSuperuser()) {
+        spit(path("read-only.bin"), "kept");
+        fs::permissions(path("read-only.bin"),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        r = run({path("in.nav"), path("read-only.bin"), "1"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "trelvo: " + path("read-only.bin").string() + ": permission denied\n");
+        EXPECT_EQ(slurp(path("read-only.bin")), "kept");
+        fs::permissions(path("read-only.bin"), fs::perms::owner_write,
+                        fs::perm_options::add); // Windows removes it then
+    }
 }
+
+TEST_F(Cli, AFullDeviceFailsTheRun) {
+    if (kWindows) {
+        GTEST_SKIP() << "Windows has no /dev/full";
+    }
+    spit(path("in.nav"), "12 1 2 3 4 5 6\n");
+    Result r = run({path("in.nav"), "/dev/full", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "trelvo: /dev/full: no space left on device\n");
+
+    // The span line.
+    r = run({path("in.nav"), path("out.bin"), "1"}, stdoutTo("/dev/full"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: standard output: no space left on device\n");
+    EXPECT_EQ(fs::file_size(path("out.bin")), 172u);
+}
+
+#ifdef _WIN32
+// Another program holds the output open and shares it with nobody: a case
+// of Windows alone, where a file open elsewhere may be locked against others.
+TEST_F(Cli, AnOutputInUseElsewhereIsReported) {
+    spit(path("in.nav"), "12 1 2 3 4 5 6\n");
+    spit(path("held.bin"), "kept");
+    const HANDLE held = ::CreateFileW(path("held.bin").wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Result r = run({path("in.nav"), path("held.bin"), "1"});
+    ::CloseHandle(held);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "trelvo: " + path("held.bin").string() + ": file is in use by another program\n");
+    EXPECT_EQ(slurp(path("held.bin")), "kept");
+}
+#endif
 
 // A write that stops part way (a full disk, a file-size limit) leaves the
 // output cut back to its last whole record, and says why.
 TEST_F(Cli, AnOutputLimitLeavesWholeRecords) {
+    if (kWindows) {
+        GTEST_SKIP() << "Windows has no file-size limit (ulimit -f)";
+    }
     std::string text;
     for (int i = 1; i <= 3000; ++i) {
         text += std::to_string(i / 200.0 + 1) + " 1 2 3 4 5 6\n";
@@ -375,14 +733,9 @@ TEST_F(Cli, AMalformedNumberStopsTheRun) {
     EXPECT_EQ(fs::file_size(path("out.bin")), 0u);
 }
 
-TEST_F(Cli, AnUnwritableSpanLineFails) {
+TEST_F(Cli, AClosedStandardOutputFailsTheSpanLine) {
     spit(path("in.nav"), "12 1 2 3 4 5 6\n");
-    Result r = run({path("in.nav"), path("out.bin"), "1"}, stdoutTo("/dev/full"));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "trelvo: standard output: no space left on device\n");
-    EXPECT_EQ(fs::file_size(path("out.bin")), 172u);
-
-    r = run({path("in.nav"), path("out2.bin"), "1"}, stdoutClosed());
+    const Result r = run({path("in.nav"), path("out2.bin"), "1"}, stdoutClosed());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: standard output: bad file descriptor\n");
     EXPECT_EQ(fs::file_size(path("out2.bin")), 172u); // the span line did not land in it
@@ -400,24 +753,23 @@ TEST_F(Cli, AKilledRunLeavesWholeRecordsInOrder) {
     ASSERT_EQ(run({path("all.nav"), path("all.bin"), "3"}).status, 0);
     const std::string complete = slurp(path("all.bin"));
 
-    const Started started = launch(TRELVO_BINARY, {"/dev/stdin", path("killed.bin"), "3"}, stdinPiped({}));
-    ASSERT_GE(started.child, 0);
-    const std::size_t half = text.size() / 2;
-    ASSERT_EQ(::write(started.feed, text.data(), half), static_cast<ssize_t>(half));
+    Child child = launch(TRELVO_BINARY, {"/dev/stdin", path("killed.bin"), "3"}, stdinPiped({}));
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.feed(std::string_view(text).substr(0, text.size() / 2)));
     // Wait until the output has stopped growing for a while: the tool has
     // written what it can and waits for more input.
     std::uintmax_t size = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int still = 0; still < 20 && std::chrono::steady_clock::now() < deadline;) {
-        ::usleep(20000);
-        const std::uintmax_t now = fs::exists(path("killed.bin")) ? fs::file_size(path("killed.bin")) : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::uintmax_t now = slurp(path("killed.bin")).size();
         still = now == size && now > 0 ? still + 1 : 0;
         size = now;
     }
-    ::kill(started.child, SIGKILL);
-    const int status = wait(started);
-    ::close(started.feed);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    child.kill();
+    const int status = child.wait();
+    child.closeFeed();
+    ASSERT_EQ(status, kKilled);
     ASSERT_GT(size, 0u) << "the tool wrote nothing within the deadline";
 
     const std::string killed = slurp(path("killed.bin"));
@@ -451,7 +803,9 @@ TEST_F(Cli, DumpShowsEachFileInEachFormat) {
     const std::string comma = path("a, b.bin").string();
     const std::string control = path("line\nfeed\x1b[31m.bin").string();
     fs::copy_file(one, comma);
-    fs::copy_file(one, control);
+    if (!kWindows) { // no Windows name holds a control character
+        fs::copy_file(one, control);
+    }
 
     const std::string tableHeader = "  record      day  seconds microseconds            time          slot1"
                                     "          slot2          slot5          slot9         slot10\n";
@@ -467,11 +821,20 @@ TEST_F(Cli, DumpShowsEachFileInEachFormat) {
         return text + std::string(width - text.size(), ' ') + ' ';
     };
     const std::string shownControl = path("line\\x0afeed\\x1b[31m.bin").string();
+    // A JSON string escapes a Windows path's backslashes.
+    const auto json = [](const std::string& text) {
+        std::string escapedText;
+        for (const char c : text) {
+            escapedText += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        }
+        return escapedText;
+    };
 
-    const struct {
+    struct Case {
         std::vector<std::string> args;
         std::string out;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {{"-"}, tableHeader + tableLine},
         {{"--csv", "-"}, csvHeader + csvLine},
         {{"--json", "-"}, "{" + jsonLine},
@@ -480,19 +843,22 @@ TEST_F(Cli, DumpShowsEachFileInEachFormat) {
              field(comma, comma.size()) + tableLine},
         {{"--csv", one, comma}, "file," + csvHeader + one + "," + csvLine + "\"" + comma + "\"," + csvLine},
         {{"--json", one, comma},
-         "{\"file\":\"" + one + "\"," + jsonLine + "{\"file\":\"" + comma + "\"," + jsonLine},
+         "{\"file\":\"" + json(one) + "\"," + jsonLine + "{\"file\":\"" + json(comma) + "\"," + jsonLine},
         {{"-", one},
          field("file", one.size()) + tableHeader + field("-", one.size()) + tableLine +
              field(one, one.size()) + tableLine},
-        {{one, control},
-         field("file", shownControl.size()) + tableHeader + field(one, shownControl.size()) + tableLine +
-             field(shownControl, shownControl.size()) + tableLine},
     };
+    if (!kWindows) {
+        cases.push_back({{one, control},
+                         field("file", shownControl.size()) + tableHeader + field(one, shownControl.size()) +
+                             tableLine + field(shownControl, shownControl.size()) + tableLine});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         // Standard input is a pipe that holds the same record as one.bin.
         const bool fromStandardInput = std::find(c.args.begin(), c.args.end(), "-") != c.args.end();
-        const Result r = runDump(c.args, fromStandardInput ? stdinPiped(slurp(one)) : Redirect{});
+        const Result r = runDump(std::vector<Arg>(c.args.begin(), c.args.end()),
+                                 fromStandardInput ? stdinPiped(slurp(one)) : Redirect{});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, c.out);
@@ -536,10 +902,38 @@ TEST_F(Cli, DumpCommandLine) {
               "trelvo-dump: unrecognized option '--tsv'\nTry 'trelvo-dump --help' for more information.\n");
     r = runDump({"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage: trelvo-dump [OPTION]... FILE...\n", 0), 0u);
+    EXPECT_EQ(fromText(r.out).rfind("Usage: trelvo-dump [OPTION]... FILE...\n", 0), 0u);
     r = runDump({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "trelvo-dump " TRELVO_VERSION "\n");
+    EXPECT_EQ(fromText(r.out), "trelvo-dump " TRELVO_VERSION "\n");
+}
+
+// Names outside any single-byte code page, with spaces: Greek "δείγμα αβγ"
+// and Japanese "東京 出力". Windows' narrow-character file calls cannot
+// spell them.
+TEST_F(Cli, FileNamesInAnyScript) {
+    const fs::path input = dir / fs::path(u8"\u03b4\u03b5\u03af\u03b3\u03bc\u03b1 \u03b1\u03b2\u03b3.nav");
+    const fs::path output = dir / fs::path(u8"\u6771\u4eac \u51fa\u529b.bin");
+    spit(input, "10.5 1 2 3 4 5 6\n");
+    Result r = run({input, output, "123"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "1030 0_1030 0\n");
+    EXPECT_EQ(fs::file_size(output), 172u);
+    r = runDump({"--csv", output});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "0,123,37800,0,10:30:00.000000,1,2,6,4,5\n");
+
+    // In a message the name's bytes are escaped.
+    r = run({input, input, "1"});
+    EXPECT_EQ(r.status, 2);
+    std::string shown;
+    for (const char c : utf8(input)) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 0x80 ? std::string(1, c) : std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+    EXPECT_EQ(r.err, "trelvo: " + shown + ": output is the same file as the input\n");
 }
 
 } // namespace
