@@ -344,20 +344,11 @@ struct PlaceWeights {
 };
 
 constexpr auto kPlaceWeights = [] {
-    constexpr std::array<std::uint64_t, 16> kPowers = [] {
-        std::array<std::uint64_t, 16> powers{};
-        std::uint64_t power = 1;
-        for (auto& p : powers) {
-            p = power;
-            power *= 10;
-        }
-        return powers;
-    }();
     // The weight of a place whose exponent is that above the least of its
     // group: none where there is no digit.
     const auto weight = [&](int exponent, int least) {
-        return static_cast<std::int16_t>(exponent < 0 ? 0
-                                                      : kPowers[static_cast<std::size_t>(exponent - least)]);
+        return static_cast<std::int16_t>(
+            exponent < 0 ? 0 : kIntegerPowersOfTen[static_cast<std::size_t>(exponent - least)]);
     };
     // The least exponent of a group, -1 for none.
     const auto least = [](int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); };
@@ -395,7 +386,8 @@ constexpr auto kPlaceWeights = [] {
                 const int eightLeast = least(fourLeast[2 * m], fourLeast[2 * m + 1]);
                 weights.eights[2 * m] = weight(fourLeast[2 * m], eightLeast);
                 weights.eights[2 * m + 1] = weight(fourLeast[2 * m + 1], eightLeast);
-                weights.scales[m] = eightLeast < 0 ? 0 : kPowers[static_cast<std::size_t>(eightLeast)];
+                weights.scales[m] =
+                    eightLeast < 0 ? 0 : kIntegerPowersOfTen[static_cast<std::size_t>(eightLeast)];
             }
         }
     }

@@ -191,17 +191,6 @@ inline NumberFault convertNumber(const TakenNumber& number, double& value) {
 // ---------------------------------------------------------------------------
 // The fast road
 
-// 10^0 to 10^15 as integers.
-inline constexpr auto kIntegerPowersOfTen = [] {
-    std::array<std::uint64_t, 16> powers{};
-    std::uint64_t power = 1;
-    for (auto& p : powers) {
-        p = power;
-        power *= 10;
-    }
-    return powers;
-}();
-
 // Where a byte of the word is not a decimal digit, its high bit is set: the
 // digits become the values 0 to 9, and the test is made on 7 bits so that no
 // carry crosses into the next byte.

@@ -1,6 +1,21 @@
 #pragma once
 
-// Exact powers of ten as doubles, and scaling by them with one rounding.
+// Exact powers of ten as integers and as doubles, and scaling by them with
+// one rounding.
+
+#include <array>
+#include <cstdint>
+
+// 10^0 to 10^15 as integers.
+inline constexpr auto kIntegerPowersOfTen = [] {
+    std::array<std::uint64_t, 16> powers{};
+    std::uint64_t power = 1;
+    for (auto& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
 
 // Doubles that are exact powers of ten: 10^22 is the largest.
 inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
