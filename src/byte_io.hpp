@@ -27,8 +27,11 @@ struct ByteSink {
 // buffer keeps taking bytes and drops them, and error() says why.
 class OutputBuffer {
 public:
+    // The buffer starts unset: only bytes written at room() and committed
+    // are ever handed to the sink.
     OutputBuffer(ByteSink sink, std::size_t capacity)
-        : sink_(sink), capacity_(capacity), buffer_(std::make_unique<unsigned char[]>(capacity)) {}
+        : sink_(sink), capacity_(capacity),
+          buffer_(std::make_unique_for_overwrite<unsigned char[]>(capacity)) {}
 
     std::size_t capacity() const { return capacity_; }
 

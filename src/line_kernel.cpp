@@ -183,56 +183,67 @@ inline std::size_t appendOffsets(std::uint32_t* index, std::size_t count, std::u
     return count + found;
 }
 
-// A body's shape: its length (0 to 31 bytes) and the place of its point (16
-// for none).
+// A body's shape: its length, and the place of its first point, which is the
+// length itself where it has none. Every length from kLongBody on is one
+// shape, never of the common form.
 struct alignas(32) BodyShape {
     std::array<std::uint8_t, 16> pack; // a shuffle: the digits to the front, the point left out
     std::array<double, 2> divisors;    // +10^(15 - integer digits) and its negative;
                                        // NaN where the body is not of the common form
 };
 
-constexpr unsigned kNoPoint = 16;
-constexpr std::size_t kShapeLengths = 32;
-constexpr std::size_t kShapePlaces = kNoPoint + 1;
+constexpr unsigned kLongBody = 17;
+constexpr std::size_t kShapeSide = kLongBody + 1; // places and lengths
 
 constexpr auto kBodyShapes = [] {
-    std::array<BodyShape, kShapePlaces * kShapeLengths> shapes{};
-    for (unsigned point = 0; point <= kNoPoint; ++point) {
-        for (unsigned length = 0; length < kShapeLengths; ++length) {
-            BodyShape& shape = shapes[point * kShapeLengths + length];
-            const bool hasPoint = point != kNoPoint;
-            const unsigned digits = length - (hasPoint ? 1 : 0);
-            const unsigned integerDigits = hasPoint ? point : length;
-            if (length > 16 || (hasPoint && point >= length) || digits < 1 || digits > 15) {
+    std::array<BodyShape, kShapeSide * kShapeSide> shapes{};
+    for (unsigned place = 0; place <= kLongBody; ++place) {
+        for (unsigned length = 0; length <= kLongBody; ++length) {
+            BodyShape& shape = shapes[place * kShapeSide + length];
+            const unsigned digits = length - (place < length ? 1 : 0);
+            if (length > 16 || place > length || digits < 1 || digits > 15) {
                 shape.divisors = {std::numeric_limits<double>::quiet_NaN(),
                                   std::numeric_limits<double>::quiet_NaN()};
                 continue;
             }
-            shape.divisors = {kExactPowersOfTen[15 - integerDigits], -kExactPowersOfTen[15 - integerDigits]};
+            shape.divisors = {kExactPowersOfTen[15 - place], -kExactPowersOfTen[15 - place]};
             for (unsigned byte = 0; byte < 16; ++byte) {
                 shape.pack[byte] =
-                    byte >= digits ? 0x80 : static_cast<std::uint8_t>(byte + (byte >= integerDigits ? 1 : 0));
+                    byte >= digits ? 0x80 : static_cast<std::uint8_t>(byte + (byte >= place ? 1 : 0));
             }
         }
     }
     return shapes;
 }();
 
-// The shape of a body of this length whose point bits (within the length)
-// are these; bits of faults are set where it cannot be of the common form.
-inline std::size_t shapeIndex(unsigned length, unsigned point, unsigned& faults) {
-    faults |= (point & (point - 1)) | (length >> 5); // a second point, or far too long
-    const auto place = static_cast<unsigned>(std::countr_zero(point | (1u << kNoPoint)));
-    return place * kShapeLengths + (length & (kShapeLengths - 1));
+// The shape of a body of this length whose bytes are points where
+// pointBits has bits; bits from the length on, points of the numbers after
+// it, do not count. The place is the first point or the length, whichever
+// comes first; a second point is left for the digits to refuse.
+inline std::size_t shapeIndex(unsigned length, unsigned pointBits) {
+    const unsigned clamped = std::min(length, kLongBody);
+    const auto place = static_cast<unsigned>(std::countr_zero(pointBits | (1u << clamped)));
+    return place * kShapeSide + clamped;
 }
 
-inline const BodyShape& shapeOf(unsigned length, unsigned point, unsigned& faults) {
-    return kBodyShapes[shapeIndex(length, point, faults)];
-}
+// What a number's first byte says of its sign, from a table rather than by
+// comparisons: the length of the sign (0 or 1), and which of a shape's
+// divisors to take (1, the negative one, for a minus).
+struct Sign {
+    unsigned length;
+    unsigned divisor;
+};
 
-// Where a number's body starts: after its sign, if any.
-inline const char* bodyOf(const char* start) {
-    return start + ((*start == '-' || *start == '+') ? 1 : 0);
+constexpr auto kSignBytes = [] {
+    std::array<std::uint8_t, 256> signs{};
+    signs['+'] = 1;
+    signs['-'] = 3;
+    return signs;
+}();
+
+inline Sign signOf(const char* start) {
+    const unsigned sign = kSignBytes[static_cast<unsigned char>(*start)];
+    return {sign & 1, sign >> 1};
 }
 
 // Lines read at a time before their records are written: the two loops each
@@ -352,12 +363,11 @@ constexpr auto kPlaceWeights = [] {
     };
     // The least exponent of a group, -1 for none.
     const auto least = [](int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); };
-    std::array<PlaceWeights, kShapePlaces * kShapeLengths> all{};
-    for (unsigned point = 0; point <= kNoPoint; ++point) {
+    std::array<PlaceWeights, kShapeSide * kShapeSide> all{};
+    for (unsigned point = 0; point <= kLongBody; ++point) {
         for (unsigned length = 0; length <= 16; ++length) {
-            const bool hasPoint = point != kNoPoint;
-            const unsigned digits = length - (hasPoint ? 1 : 0);
-            if ((hasPoint && point >= length) || digits < 1 || digits > 15) {
+            const unsigned digits = length - (point < length ? 1 : 0);
+            if (point > length || digits < 1 || digits > 15) {
                 continue;
             }
             // Each digit's exponent in the packed integer, w * 10^(15 - digits).
@@ -369,7 +379,7 @@ constexpr auto kPlaceWeights = [] {
                     exponents[place] = after++;
                 }
             }
-            PlaceWeights& weights = all[point * kShapeLengths + length];
+            PlaceWeights& weights = all[point * kShapeSide + length];
             std::array<int, 8> pairLeast{};
             for (std::size_t j = 0; j < 8; ++j) {
                 pairLeast[j] = least(exponents[2 * j], exponents[2 * j + 1]);
@@ -419,7 +429,8 @@ struct Sse2Isa {
         const char* start = line;
         for (std::size_t column = 0; column < kColumns; ++column) {
             const char* const end = chunk + ends[column];
-            const char* const body = bodyOf(start);
+            const Sign sign = signOf(start);
+            const char* const body = start + sign.length;
             const auto length = static_cast<unsigned>(end - body);
             const __m128i bytes = load(body);
             const __m128i digitValues = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
@@ -427,10 +438,10 @@ struct Sse2Isa {
                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digitValues, _mm_set1_epi8(9)), digitValues)));
             const auto pointBits =
                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
-            const unsigned within = (1u << (length & 31)) - 1;
-            const unsigned point = pointBits & within;
-            faults |= ((digitBits | point) & within) ^ within;
-            const std::size_t shape = shapeIndex(length, point, faults);
+            const std::size_t shape = shapeIndex(length, pointBits);
+            // Every byte of the body a digit but the first point.
+            const unsigned within = (1u << std::min(length, kLongBody)) - 1;
+            faults |= ((digitBits | (1u << (shape / kShapeSide))) & within) ^ within;
             const PlaceWeights& weights = kPlaceWeights[shape];
             // Pairs, fours, eights, then the packed integer.
             const __m128i zero = _mm_setzero_si128();
@@ -442,7 +453,7 @@ struct Sse2Isa {
             const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
             const auto x = static_cast<std::int64_t>((both & 0xFFFF'FFFFu) * weights.scales[0] +
                                                      (both >> 32) * weights.scales[1]);
-            values[column] = static_cast<double>(x) / kBodyShapes[shape].divisors[*start == '-' ? 1 : 0];
+            values[column] = static_cast<double>(x) / kBodyShapes[shape].divisors[sign.divisor];
             start = end + 1;
         }
         // A shape that is not of the common form gave NaN.
@@ -478,31 +489,28 @@ struct Avx2Isa {
     }
 
     // Numbers a and b, a in the low half: the two eight-digit parts of each
-    // packed integer in the low 32-bit lanes of its half; its divisor; and
-    // faults where one is not of the common form.
+    // packed integer in the low 32-bit lanes of its half, and its divisor.
+    // The packed digit values go into largest: any byte of a body that is
+    // not a digit, but for its first point, makes one of them above 9.
     TRELVO_AVX2 static __m256i takePair(const char* startA, const char* endA, const char* startB,
                                         const char* endB, const double*& divisorA, const double*& divisorB,
-                                        unsigned& faults) {
-        const char* const bodyA = bodyOf(startA);
-        const char* const bodyB = bodyOf(startB);
-        const auto lengthA = static_cast<unsigned>(endA - bodyA);
-        const auto lengthB = static_cast<unsigned>(endB - bodyB);
+                                        __m256i& largest) {
+        const Sign signA = signOf(startA);
+        const Sign signB = signOf(startB);
+        const char* const bodyA = startA + signA.length;
+        const char* const bodyB = startB + signB.length;
         const __m256i bytes = loadPair(bodyA, bodyB);
-        const __m256i digitValues = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-        const auto digitBits = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_cmpeq_epi8(_mm256_min_epu8(digitValues, _mm256_set1_epi8(9)), digitValues)));
         const auto pointBits =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'))));
-        // Beyond 16 bytes a body's shape says it is not of the form.
-        const unsigned within = (_bzhi_u32(~0u, lengthA) & 0xFFFF) | (_bzhi_u32(~0u, lengthB) << 16);
-        const unsigned point = pointBits & within;
-        faults |= ((digitBits | point) & within) ^ within;
-        const BodyShape& shapeA = shapeOf(lengthA, point & 0xFFFF, faults);
-        const BodyShape& shapeB = shapeOf(lengthB, point >> 16, faults);
-        divisorA = &shapeA.divisors[*startA == '-' ? 1 : 0];
-        divisorB = &shapeB.divisors[*startB == '-' ? 1 : 0];
-        const __m256i packed =
-            _mm256_shuffle_epi8(digitValues, loadPair(shapeA.pack.data(), shapeB.pack.data()));
+        const BodyShape& shapeA =
+            kBodyShapes[shapeIndex(static_cast<unsigned>(endA - bodyA), pointBits & 0xFFFF)];
+        const BodyShape& shapeB =
+            kBodyShapes[shapeIndex(static_cast<unsigned>(endB - bodyB), pointBits >> 16)];
+        divisorA = &shapeA.divisors[signA.divisor];
+        divisorB = &shapeB.divisors[signB.divisor];
+        const __m256i packed = _mm256_shuffle_epi8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')),
+                                                   loadPair(shapeA.pack.data(), shapeB.pack.data()));
+        largest = _mm256_max_epu8(largest, packed);
         // Pairs, fours, eights; the sixteenth value is zero.
         const __m256i pairs = _mm256_maddubs_epi16(
             packed, _mm256_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 1, 0, 10, 1, 10, 1, 10,
@@ -519,7 +527,7 @@ struct Avx2Isa {
     // common form. The seventh is read twice, the second time as an eighth.
     TRELVO_AVX2 static unsigned takeLine(const char* line, const char* chunk, const std::uint32_t* ends,
                                          LineValues& values) {
-        unsigned faults = 0;
+        __m256i largest = _mm256_setzero_si256();
         std::array<const double*, 8> divisors;
         __m256i parts[4]; // std::array would drop the vectors' alignment
         const char* start = line;
@@ -529,10 +537,7 @@ struct Avx2Isa {
             const char* const startB = pair < 3 ? endA + 1 : start;
             const char* const endB = pair < 3 ? chunk + ends[2 * pair + 1] : endA;
             parts[pair] =
-                takePair(start, endA, startB, endB, divisors[2 * pair], divisors[2 * pair + 1], faults);
-            // Each pair's faults now: the compiler would keep what they are
-            // made of until the end, in more registers than there are.
-            asm("" : "+r"(faults));
+                takePair(start, endA, startB, endB, divisors[2 * pair], divisors[2 * pair + 1], largest);
             start = endB + 1;
         }
         // The first and the last parts of numbers 0 to 3, and of 4 to 7.
@@ -556,10 +561,12 @@ struct Avx2Isa {
             highIntegers, _mm256_setr_pd(*divisors[4], *divisors[5], *divisors[6], *divisors[7]));
         _mm256_storeu_pd(values.data(), lowValues);
         _mm256_storeu_pd(values.data() + 4, highValues);
-        // A shape that is not of the common form gave NaN.
-        faults |=
-            static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(lowValues, highValues, _CMP_UNORD_Q)));
-        return faults;
+        // A body with another byte than its digits and first point gave a
+        // value above 9; a shape that is not of the common form gave NaN.
+        const auto digits = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(largest, _mm256_set1_epi8(9)), largest)));
+        return ~digits |
+               static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(lowValues, highValues, _CMP_UNORD_Q)));
     }
 };
 
