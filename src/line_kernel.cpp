@@ -220,10 +220,16 @@ constexpr auto kBodyShapes = [] {
 // pointBits has bits; bits from the length on, points of the numbers after
 // it, do not count. The place is the first point or the length, whichever
 // comes first; a second point is left for the digits to refuse.
-inline std::size_t shapeIndex(unsigned length, unsigned pointBits) {
+struct ShapeKey {
+    unsigned place;
+    unsigned length; // at most kLongBody
+
+    std::size_t index() const { return place * kShapeSide + length; }
+};
+
+inline ShapeKey shapeKey(unsigned length, unsigned pointBits) {
     const unsigned clamped = std::min(length, kLongBody);
-    const auto place = static_cast<unsigned>(std::countr_zero(pointBits | (1u << clamped)));
-    return place * kShapeSide + clamped;
+    return {static_cast<unsigned>(std::countr_zero(pointBits | (1u << clamped))), clamped};
 }
 
 // What a number's first byte says of its sign, from a table rather than by
@@ -438,10 +444,11 @@ struct Sse2Isa {
                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digitValues, _mm_set1_epi8(9)), digitValues)));
             const auto pointBits =
                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
-            const std::size_t shape = shapeIndex(length, pointBits);
+            const ShapeKey key = shapeKey(length, pointBits);
+            const std::size_t shape = key.index();
             // Every byte of the body a digit but the first point.
-            const unsigned within = (1u << std::min(length, kLongBody)) - 1;
-            faults |= ((digitBits | (1u << (shape / kShapeSide))) & within) ^ within;
+            const unsigned within = (1u << key.length) - 1;
+            faults |= ((digitBits | (1u << key.place)) & within) ^ within;
             const PlaceWeights& weights = kPlaceWeights[shape];
             // Pairs, fours, eights, then the packed integer.
             const __m128i zero = _mm_setzero_si128();
@@ -456,11 +463,13 @@ struct Sse2Isa {
             values[column] = static_cast<double>(x) / kBodyShapes[shape].divisors[sign.divisor];
             start = end + 1;
         }
-        // A shape that is not of the common form gave NaN.
+        // A shape that is not of the common form gave NaN, and so does the
+        // sum of the line's values, which are below 10^15 otherwise.
+        double sum = 0.0;
         for (std::size_t column = 0; column < kColumns; ++column) {
-            faults |= values[column] != values[column] ? 1u : 0u;
+            sum += values[column];
         }
-        return faults;
+        return faults | (sum != sum ? 1u : 0u);
     }
 };
 
@@ -503,9 +512,9 @@ struct Avx2Isa {
         const auto pointBits =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'))));
         const BodyShape& shapeA =
-            kBodyShapes[shapeIndex(static_cast<unsigned>(endA - bodyA), pointBits & 0xFFFF)];
+            kBodyShapes[shapeKey(static_cast<unsigned>(endA - bodyA), pointBits & 0xFFFF).index()];
         const BodyShape& shapeB =
-            kBodyShapes[shapeIndex(static_cast<unsigned>(endB - bodyB), pointBits >> 16)];
+            kBodyShapes[shapeKey(static_cast<unsigned>(endB - bodyB), pointBits >> 16).index()];
         divisorA = &shapeA.divisors[signA.divisor];
         divisorB = &shapeB.divisors[signB.divisor];
         const __m256i packed = _mm256_shuffle_epi8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')),
