@@ -520,6 +520,30 @@ struct Avx2Isa {
         const __m256i packed = _mm256_shuffle_epi8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')),
                                                    loadPair(shapeA.pack.data(), shapeB.pack.data()));
         largest = _mm256_max_epu8(largest, packed);
+        return partsOf(packed);
+    }
+
+    // Number a alone, read as the pair of a and a zero.
+    TRELVO_AVX2 static __m256i takeOne(const char* start, const char* end, const double*& divisor,
+                                       __m256i& largest) {
+        const Sign sign = signOf(start);
+        const char* const body = start + sign.length;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body));
+        const auto pointBits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+        const BodyShape& shape = kBodyShapes[shapeKey(static_cast<unsigned>(end - body), pointBits).index()];
+        divisor = &shape.divisors[sign.divisor];
+        const __m256i packed = _mm256_zextsi128_si256(
+            _mm_shuffle_epi8(_mm_sub_epi8(bytes, _mm_set1_epi8('0')),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(shape.pack.data()))));
+        largest = _mm256_max_epu8(largest, packed);
+        return partsOf(packed);
+    }
+
+    // The packed digits of two numbers, one in each half, as the two
+    // eight-digit parts of each packed integer in the low 32-bit lanes of
+    // its half.
+    TRELVO_AVX2 static __m256i partsOf(__m256i packed) {
         // Pairs, fours, eights; the sixteenth value is zero.
         const __m256i pairs = _mm256_maddubs_epi16(
             packed, _mm256_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 1, 0, 10, 1, 10, 1, 10,
@@ -533,22 +557,23 @@ struct Avx2Isa {
 
     // Reads the seven numbers of the line that starts at line and whose
     // numbers end at chunk + ends[0 to 6]; faults where one is not of the
-    // common form. The seventh is read twice, the second time as an eighth.
+    // common form. The seventh is read alone, with a zero as an eighth.
     TRELVO_AVX2 static unsigned takeLine(const char* line, const char* chunk, const std::uint32_t* ends,
                                          LineValues& values) {
         __m256i largest = _mm256_setzero_si256();
         std::array<const double*, 8> divisors;
         __m256i parts[4]; // std::array would drop the vectors' alignment
         const char* start = line;
-#pragma GCC unroll 4
-        for (std::size_t pair = 0; pair < 4; ++pair) {
+#pragma GCC unroll 3
+        for (std::size_t pair = 0; pair < 3; ++pair) {
             const char* const endA = chunk + ends[2 * pair];
-            const char* const startB = pair < 3 ? endA + 1 : start;
-            const char* const endB = pair < 3 ? chunk + ends[2 * pair + 1] : endA;
+            const char* const endB = chunk + ends[2 * pair + 1];
             parts[pair] =
-                takePair(start, endA, startB, endB, divisors[2 * pair], divisors[2 * pair + 1], largest);
+                takePair(start, endA, endA + 1, endB, divisors[2 * pair], divisors[2 * pair + 1], largest);
             start = endB + 1;
         }
+        parts[3] = takeOne(start, chunk + ends[6], divisors[6], largest);
+        divisors[7] = divisors[6];
         // The first and the last parts of numbers 0 to 3, and of 4 to 7.
         const __m256i x = _mm256_unpacklo_epi64(parts[0], parts[2]); // 0 4 | 1 5
         const __m256i y = _mm256_unpacklo_epi64(parts[1], parts[3]); // 2 6 | 3 7
