@@ -511,16 +511,11 @@ struct Avx2Isa {
         const __m256i bytes = loadPair(bodyA, bodyB);
         const auto pointBits =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'))));
-        const BodyShape& shapeA =
-            kBodyShapes[shapeKey(static_cast<unsigned>(endA - bodyA), pointBits & 0xFFFF).index()];
-        const BodyShape& shapeB =
-            kBodyShapes[shapeKey(static_cast<unsigned>(endB - bodyB), pointBits >> 16).index()];
-        divisorA = &shapeA.divisors[signA.divisor];
-        divisorB = &shapeB.divisors[signB.divisor];
+        const BodyShape& shapeA = shapeOf(bodyA, endA, pointBits & 0xFFFF, signA, divisorA);
+        const BodyShape& shapeB = shapeOf(bodyB, endB, pointBits >> 16, signB, divisorB);
         const __m256i packed = _mm256_shuffle_epi8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')),
                                                    loadPair(shapeA.pack.data(), shapeB.pack.data()));
-        largest = _mm256_max_epu8(largest, packed);
-        return partsOf(packed);
+        return partsOf(packed, largest);
     }
 
     // Number a alone, read as the pair of a and a zero.
@@ -531,19 +526,27 @@ struct Avx2Isa {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body));
         const auto pointBits =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
-        const BodyShape& shape = kBodyShapes[shapeKey(static_cast<unsigned>(end - body), pointBits).index()];
-        divisor = &shape.divisors[sign.divisor];
+        const BodyShape& shape = shapeOf(body, end, pointBits, sign, divisor);
         const __m256i packed = _mm256_zextsi128_si256(
             _mm_shuffle_epi8(_mm_sub_epi8(bytes, _mm_set1_epi8('0')),
                              _mm_load_si128(reinterpret_cast<const __m128i*>(shape.pack.data()))));
-        largest = _mm256_max_epu8(largest, packed);
-        return partsOf(packed);
+        return partsOf(packed, largest);
+    }
+
+    // The shape of the body from body to end whose bytes are points where
+    // pointBits has bits, and the divisor that its sign takes.
+    TRELVO_AVX2 static const BodyShape& shapeOf(const char* body, const char* end, unsigned pointBits,
+                                                Sign sign, const double*& divisor) {
+        const BodyShape& shape = kBodyShapes[shapeKey(static_cast<unsigned>(end - body), pointBits).index()];
+        divisor = &shape.divisors[sign.divisor];
+        return shape;
     }
 
     // The packed digits of two numbers, one in each half, as the two
     // eight-digit parts of each packed integer in the low 32-bit lanes of
-    // its half.
-    TRELVO_AVX2 static __m256i partsOf(__m256i packed) {
+    // its half. The packed bytes also go into largest.
+    TRELVO_AVX2 static __m256i partsOf(__m256i packed, __m256i& largest) {
+        largest = _mm256_max_epu8(largest, packed);
         // Pairs, fours, eights; the sixteenth value is zero.
         const __m256i pairs = _mm256_maddubs_epi16(
             packed, _mm256_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 1, 0, 10, 1, 10, 1, 10,
