@@ -1,8 +1,6 @@
 #include "attitude_record.hpp"
 #include "conversion.hpp"
 #include "memory_io.hpp"
-#include "messages.hpp"
-#include "platform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,30 +9,6 @@
 #include <string>
 
 namespace {
-
-TEST(ParseDay, LeadingSignAndDigitsSaturating) {
-    const std::pair<const char*, std::int32_t> cases[] = {
-        {"42", 42},
-        {"  -7", -7},
-        {"+5x", 5},
-        {"abc", 0},
-        {"", 0},
-        {"-", 0},
-        {"\t\n\v\f\r 12", 12},
-        {"2147483647", 2147483647},
-        {"2147483648", 2147483647},
-        {"99999999999999999999999", 2147483647},
-        {"-2147483648", -2147483648},
-        {"-2147483649", -2147483648},
-        {"-99999999999999999999999", -2147483648},
-        {"0012", 12},
-        {"1 2", 1},
-        {"--1", 0},
-    };
-    for (const auto& [text, day] : cases) {
-        EXPECT_EQ(parseDay(text), day) << '"' << text << '"';
-    }
-}
 
 struct Converted {
     ConversionResult result;
@@ -91,7 +65,7 @@ TEST(Conversion, StopsAtAFaultKeepingTheRecordsBefore) {
     EXPECT_EQ(c.bytes.size(), 2 * kAttitudeRecordSize);
 }
 
-TEST(Conversion, AFailedReadCarriesItsLineIntoTheMessage) {
+TEST(Conversion, AFailedReadKeepsItsLine) {
     // The read fails after three whole lines and part of the fourth.
     MemorySource failing{"1 2 3 4 5 6 7\n2 2 3 4 5 6 7\n\n3 2 3 4 5 6 7\n4 2 3", 5, true};
     NavInput input(failing.source(), kMinimumInputCapacity);
@@ -101,17 +75,8 @@ TEST(Conversion, AFailedReadCarriesItsLineIntoTheMessage) {
     const ConversionResult result = convert(input, output, 1, span);
     EXPECT_EQ(result.outcome, ConversionOutcome::ReadFailed);
     EXPECT_EQ(result.inputFault.line, 5u);
+    EXPECT_EQ(result.inputFault.error, EIO);
     EXPECT_EQ(sink.bytes.size(), 3 * kAttitudeRecordSize); // the records before it are kept
-    const ConversionFailure failure = describeFailure(result, "IN", "OUT");
-    EXPECT_EQ(messageLine("trelvo", failure.file, failure.line, failure.reason),
-              "trelvo: IN:5: " + systemReason(EIO) + "\n");
-}
-
-TEST(Conversion, FailuresNameTheirFileAndLine) {
-    const Converted malformed = convertText("1 2 3 4 5 6 7\n\n2 2 \"x\\y\n", 1);
-    const ConversionFailure failure = describeFailure(malformed.result, "in\x01.nav", "OUT");
-    EXPECT_EQ(messageLine("trelvo", failure.file, failure.line, failure.reason),
-              "trelvo: in\\x01.nav:3: not a number: \"\\\"x\\\\y\"\n");
 }
 
 TEST(Conversion, AFailedWriteEndsTheRun) {

@@ -4,9 +4,11 @@
 #include "attitude_record.hpp"
 #include "byte_io.hpp"
 #include "conversion.hpp"
+#include "exit_status.hpp"
 #include "messages.hpp"
 #include "platform.hpp"
 #include "time_span.hpp"
+#include "trelvo_cli.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -15,10 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kStatusCompleted = 0;
-constexpr int kStatusUsage = 1;
-constexpr int kStatusFailed = 2;
 
 constexpr std::string_view kUsage = "Convert KAVO egi data to ORVEL binary attitude data format.\n"
                                     "\n"
@@ -48,7 +46,7 @@ int writeOutput(void* context, const unsigned char* data, std::size_t size) {
 // The one place where a failure becomes a message and a status.
 int report(std::string_view file, std::uint64_t line, std::string_view reason) {
     (void)writeText(StandardStream::Error, messageLine("trelvo", file, line, reason));
-    return kStatusFailed;
+    return kStatusFailure;
 }
 
 int report(std::string_view file, std::string_view reason) {
@@ -132,7 +130,7 @@ int run(const std::vector<std::string>& args) {
     if (const int error = print(span); error != 0) {
         return report("standard output", systemReason(error));
     }
-    return kStatusCompleted;
+    return kStatusSuccess;
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include "platform.hpp"
 
+#include "error_words.hpp"
+
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,23 +76,10 @@ int writeDescriptor(int fd, const void* data, std::size_t size, std::size_t& wri
 
 } // namespace
 
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        File dropped(release());
-        handle_ = other.release();
-    }
-    return *this;
-}
-
 File::~File() {
     if (isOpen()) {
         ::close(static_cast<int>(handle_));
     }
-}
-
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-    const bool comparable = (a.kind == FileKind::Regular || a.kind == FileKind::Pipe) && a.kind == b.kind;
-    return comparable && a.device == b.device && a.index == b.index;
 }
 
 void prepareProcess() {
@@ -193,9 +182,6 @@ int closeFile(File& file) {
 }
 
 std::string systemReason(int error) {
-    std::string reason = std::strerror(error);
-    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
-        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-    }
-    return reason;
+    const std::string_view words = errorWords(error);
+    return words.empty() ? "unknown error " + std::to_string(error) : std::string(words);
 }

@@ -3,6 +3,8 @@
 
 #include "attitude_record.hpp"
 #include "byte_io.hpp"
+#include "conversion.hpp"
+#include "exit_status.hpp"
 #include "messages.hpp"
 #include "platform.hpp"
 #include "record_dump.hpp"
@@ -16,9 +18,6 @@
 
 namespace {
 
-constexpr int kStatusSound = 0;
-constexpr int kStatusUsage = 1;
-constexpr int kStatusProblems = 2;
 
 constexpr std::string_view kHelp =
     "Usage: trelvo-dump [OPTION]... FILE...\n"
@@ -74,7 +73,7 @@ std::string counted(std::uint64_t count, std::string_view thing) {
 // Shows the records of one open file. Returns false where anything was wrong.
 bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout& layout,
               OutputBuffer& output) {
-    constexpr std::size_t kChunk = 6096 * kAttitudeRecordSize;
+    constexpr std::size_t kChunk = kDefaultOutputCapacity;
     const auto buffer = std::make_unique<unsigned char[]>(kChunk);
     std::size_t held = 0; // bytes of a record not yet complete, at the buffer's start
     std::uint64_t index = 0;
@@ -134,11 +133,11 @@ int run(const std::vector<std::string>& args) {
         } else if (arg == "--json") {
             format = DumpFormat::Json;
         } else if (arg == "-h" || arg == "--help") {
-            return writeText(StandardStream::Output, kHelp) == 0 ? kStatusSound : kStatusProblems;
+            return writeText(StandardStream::Output, kHelp) == 0 ? kStatusSuccess : kStatusFailure;
         } else if (arg == "--version") {
             return writeText(StandardStream::Output, "trelvo-dump " TRELVO_VERSION "\n") == 0
-                       ? kStatusSound
-                       : kStatusProblems;
+                       ? kStatusSuccess
+                       : kStatusFailure;
         } else {
             return usageError("unrecognized option '" + escaped(arg) + "'");
         }
@@ -168,9 +167,9 @@ int run(const std::vector<std::string>& args) {
     }
     if (const int error = output.flush(); error != 0) {
         report("standard output", systemReason(error));
-        return kStatusProblems;
+        return kStatusFailure;
     }
-    return sound ? kStatusSound : kStatusProblems;
+    return sound ? kStatusSuccess : kStatusFailure;
 }
 
 } // namespace

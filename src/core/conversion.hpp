@@ -1,5 +1,9 @@
 #pragma once
 
+// The conversion loop: navigation text from a NavInput to attitude records in
+// an OutputBuffer, the span widened on the way. No file and no message here:
+// the result says how the run ended, and the command words it.
+
 #include "attitude_record.hpp"
 #include "byte_io.hpp"
 #include "line_kernel.hpp"
@@ -9,18 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 // About 1 MiB, a whole number of records. A file system takes a share of its
 // work per write call, not per byte: four times fewer writes than with
 // 256 KiB cut a tenth of a run's processor time to a file.
 inline constexpr std::size_t kDefaultOutputCapacity = std::size_t{6096} * kAttitudeRecordSize;
-
-// The day from the command line: leading white space, an optional sign and
-// decimal digits; whatever follows is ignored, no digit gives 0, and digits
-// beyond the signed 32-bit range saturate at its limits.
-std::int32_t parseDay(std::string_view text);
 
 enum class ConversionOutcome {
     Completed,   // the input ended; every record is in the sink
@@ -47,15 +44,3 @@ struct ConversionResult {
 // same records.
 ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
                          std::optional<LineKernel> kernel = chosenLineKernel());
-
-// What a message about a failed conversion says: the file at fault (one of
-// the two paths given), the line when one is at fault (else 0) and why.
-struct ConversionFailure {
-    std::string_view file;
-    std::uint64_t line;
-    std::string reason;
-};
-
-// Only for a result that did not complete.
-ConversionFailure describeFailure(const ConversionResult& result, std::string_view inputPath,
-                                  std::string_view outputPath);

@@ -5,6 +5,8 @@
 
 #include "platform.hpp"
 
+#include "error_words.hpp"
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -378,23 +380,10 @@ std::string windowsReason(DWORD code) {
 
 } // namespace
 
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        File dropped(release());
-        handle_ = other.release();
-    }
-    return *this;
-}
-
 File::~File() {
     if (isOpen()) {
         ::CloseHandle(asHandle(handle_));
     }
-}
-
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-    const bool comparable = (a.kind == FileKind::Regular || a.kind == FileKind::Pipe) && a.kind == b.kind;
-    return comparable && a.device == b.device && a.index == b.index;
 }
 
 void prepareProcess() {
@@ -536,60 +525,6 @@ int closeFile(File& file) {
 
 std::string systemReason(int error) {
     switch (error) {
-    case EPERM:
-        return "operation not permitted";
-    case ENOENT:
-        return "no such file or directory";
-    case EINTR:
-        return "interrupted system call";
-    case EIO:
-        return "input/output error";
-    case ENXIO:
-        return "no such device or address";
-    case EBADF:
-        return "bad file descriptor";
-    case EAGAIN:
-        return "resource temporarily unavailable";
-    case ENOMEM:
-        return "cannot allocate memory";
-    case EACCES:
-        return "permission denied";
-    case EBUSY:
-        return "device or resource busy";
-    case EEXIST:
-        return "file exists";
-    case EXDEV:
-        return "invalid cross-device link";
-    case ENODEV:
-        return "no such device";
-    case ENOTDIR:
-        return "not a directory";
-    case EISDIR:
-        return "is a directory";
-    case EINVAL:
-        return "invalid argument";
-    case ENFILE:
-        return "too many open files in system";
-    case EMFILE:
-        return "too many open files";
-    case EFBIG:
-        return "file too large";
-    case ENOSPC:
-        return "no space left on device";
-    case ESPIPE:
-        return "illegal seek";
-    case EROFS:
-        return "read-only file system";
-    case EPIPE:
-        return "broken pipe";
-    case ENAMETOOLONG:
-        return "file name too long";
-    case EILSEQ:
-        return "invalid or incomplete multibyte or wide character";
-    case ELOOP:
-        return "too many levels of symbolic links";
-    case ENOTSUP:
-        return "operation not supported";
     case kFileInUse:
         return "file is in use by another program";
     case kFileLocked:
@@ -602,6 +537,9 @@ std::string systemReason(int error) {
         return "file is being deleted";
     default:
         break;
+    }
+    if (const std::string_view words = errorWords(error); !words.empty()) {
+        return std::string(words);
     }
     if (error > kWindowsCode && error <= kWindowsCode + static_cast<int>(kLargestWindowsCode)) {
         return windowsReason(static_cast<DWORD>(error - kWindowsCode));

@@ -1,0 +1,8 @@
+#pragma once
+
+// The exit statuses of both programs: batch scripts branch on them, so each
+// means the same in trelvo and trelvo-dump.
+
+inline constexpr int kStatusSuccess = 0; // trelvo: the run completed; trelvo-dump: every file is sound
+inline constexpr int kStatusUsage = 1;   // the command line was wrong; nothing was read or written
+inline constexpr int kStatusFailure = 2; // a run failed or a file has problems; the messages say which
