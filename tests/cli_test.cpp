@@ -660,8 +660,8 @@ TEST_F(Cli, OutputFailuresAreReported) {
 }
 
 TEST_F(Cli, AFullDeviceFailsTheRun) {
-    if (kWindows) {
-        GTEST_SKIP() << "Windows has no /dev/full";
+    if (kWindows || !fs::exists("/dev/full")) {
+        GTEST_SKIP() << "this system has no /dev/full, a device that is always full";
     }
     spit(path("in.nav"), "12 1 2 3 4 5 6\n");
     Result r = run({path("in.nav"), "/dev/full", "1"});

@@ -1,6 +1,5 @@
 #include "memory_io.hpp"
 #include "messages.hpp"
-#include "platform.hpp"
 #include "trelvo_cli.hpp"
 
 #include <gtest/gtest.h>
@@ -50,6 +49,15 @@ std::string messageOf(const ConversionResult& result, std::string_view input, st
     return messageLine("trelvo", failure.file, failure.line, failure.reason);
 }
 
+// A failure of the system's: the file, the line and the error number, which
+// the platform words.
+void expectSystemFailure(const ConversionResult& result, std::string_view file, std::uint64_t line, int error) {
+    const ConversionFailure failure = describeFailure(result, "IN", "OUT");
+    EXPECT_EQ(failure.file, file);
+    EXPECT_EQ(failure.line, line);
+    EXPECT_EQ(failure.error, error);
+}
+
 TEST(DescribeFailure, NamesTheFileAndLineAtFault) {
     EXPECT_EQ(messageOf(convertText("1 2 3 4 5 6 7\n\n2 2 \"x\\y\n"), "in\x01.nav", "OUT"),
               "trelvo: in\\x01.nav:3: not a number: \"\\\"x\\\\y\"\n");
@@ -60,12 +68,12 @@ TEST(DescribeFailure, NamesTheFileAndLineAtFault) {
     readFailed.outcome = ConversionOutcome::ReadFailed;
     readFailed.inputFault.line = 5;
     readFailed.inputFault.error = EIO;
-    EXPECT_EQ(messageOf(readFailed, "IN", "OUT"), "trelvo: IN:5: input/output error\n");
+    expectSystemFailure(readFailed, "IN", 5, EIO);
 
     ConversionResult writeFailed;
     writeFailed.outcome = ConversionOutcome::WriteFailed;
     writeFailed.writeError = ENOSPC;
-    EXPECT_EQ(messageOf(writeFailed, "IN", "OUT"), "trelvo: OUT: no space left on device\n");
+    expectSystemFailure(writeFailed, "OUT", 0, ENOSPC);
 }
 
 } // namespace

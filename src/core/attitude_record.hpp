@@ -1,5 +1,9 @@
 #pragma once
 
+// The binary attitude record: its layout on disk (one table of offsets, the
+// carried columns and the reserved slots), the time fields formed from a
+// sample's time, and the one encoder and decoder of its 172 bytes.
+
 #include "byte_order.hpp"
 #include "nav_sample.hpp"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The time span of a run: the smallest and largest time it accepted, widened
+// sample by sample, and the line that shows it at the end of a run.
+
 #include <cstdint>
 #include <string>
 

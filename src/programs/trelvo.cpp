@@ -122,7 +122,8 @@ int run(const std::vector<std::string>& args) {
     const int closeError = closeFile(output.file);
     if (result.outcome != ConversionOutcome::Completed) {
         const ConversionFailure failure = describeFailure(result, inputPath, outputPath);
-        return report(failure.file, failure.line, failure.reason);
+        return report(failure.file, failure.line,
+                      failure.error != 0 ? systemReason(failure.error) : failure.reason);
     }
     if (closeError != 0) {
         return report(outputPath, systemReason(closeError));

@@ -2,7 +2,6 @@
 
 #include "messages.hpp"
 #include "number_scan.hpp"
-#include "platform.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,14 +36,14 @@ ConversionFailure describeFailure(const ConversionResult& result, std::string_vi
         std::string reason =
             fault.kind == ReadFault::Kind::OutOfRange ? "number out of range: " : "not a number: ";
         reason += inQuotes(fault.textCut ? fault.text + "..." : fault.text);
-        return {inputPath, fault.line, reason};
+        return {inputPath, fault.line, 0, reason};
     }
     case ConversionOutcome::ReadFailed:
-        return {inputPath, result.inputFault.line, systemReason(result.inputFault.error)};
+        return {inputPath, result.inputFault.line, result.inputFault.error, {}};
     case ConversionOutcome::WriteFailed:
-        return {outputPath, 0, systemReason(result.writeError)};
+        return {outputPath, 0, result.writeError, {}};
     case ConversionOutcome::Completed:
         break;
     }
-    return {outputPath, 0, "completed"};
+    return {outputPath, 0, 0, "completed"};
 }

@@ -16,10 +16,12 @@
 std::int32_t parseDay(std::string_view text);
 
 // What a message about a failed conversion says: the file at fault (one of
-// the two paths given), the line when one is at fault (else 0) and why.
+// the two paths given), the line when one is at fault (else 0) and why:
+// the system's error number, for the platform to word, or else the reason.
 struct ConversionFailure {
     std::string_view file;
-    std::uint64_t line;
+    std::uint64_t line = 0;
+    int error = 0;
     std::string reason;
 };
 
