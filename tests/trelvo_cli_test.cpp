@@ -51,7 +51,8 @@ std::string messageOf(const ConversionResult& result, std::string_view input, st
 
 // A failure of the system's: the file, the line and the error number, which
 // the platform words.
-void expectSystemFailure(const ConversionResult& result, std::string_view file, std::uint64_t line, int error) {
+void expectSystemFailure(const ConversionResult& result, std::string_view file, std::uint64_t line,
+                         int error) {
     const ConversionFailure failure = describeFailure(result, "IN", "OUT");
     EXPECT_EQ(failure.file, file);
     EXPECT_EQ(failure.line, line);

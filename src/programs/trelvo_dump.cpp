@@ -18,7 +18,6 @@
 
 namespace {
 
-
 constexpr std::string_view kHelp =
     "Usage: trelvo-dump [OPTION]... FILE...\n"
     "Show the records of ORVEL binary attitude files, one line each: its index,\n"
