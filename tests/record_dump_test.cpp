@@ -46,6 +46,10 @@ TEST(RecordDump, TimeOfDayAsItIs) {
     }
 }
 
+TEST(RecordDump, HelpNamesTheCarriedSlotsOfTheLayout) {
+    EXPECT_EQ(carriedSlotsPhrase(), "1, 2, 5, 9 and 10");
+}
+
 TEST(RecordDump, FindsValuesInTheReservedSlots) {
     AttitudeRecord record = encodeAttitudeRecord(1, {10.5, 1, 2, 3, 4, 5, 6});
     EXPECT_TRUE(nonZeroReservedSlots(record).empty());

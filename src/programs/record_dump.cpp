@@ -326,3 +326,14 @@ char* writeDumpLine(char* out, [[maybe_unused]] std::size_t room, const DumpLayo
     assert(static_cast<std::size_t>(w.p - out) <= room);
     return w.p;
 }
+
+std::string carriedSlotsPhrase() {
+    std::string phrase;
+    for (std::size_t i = 0; i < kCarriedColumns.size(); ++i) {
+        if (i > 0) {
+            phrase += i + 1 == kCarriedColumns.size() ? " and " : ", ";
+        }
+        phrase += std::to_string(kCarriedColumns[i].slot);
+    }
+    return phrase;
+}

@@ -41,6 +41,9 @@ std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds);
 // bit: a negative zero is not zero either.
 std::vector<std::size_t> nonZeroReservedSlots(const AttitudeRecord& record);
 
+// The carried slots in words, for the help text: "1, 2, 5, 9 and 10".
+std::string carriedSlotsPhrase();
+
 // The most bytes that the header or a line of this layout can take.
 std::size_t dumpLineCapacity(const DumpLayout& layout);
 

@@ -18,20 +18,24 @@
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: trelvo-dump [OPTION]... FILE...\n"
-    "Show the records of ORVEL binary attitude files, one line each: its index,\n"
-    "day, seconds, microseconds, time of day, and the values of slots 1, 2, 5, 9\n"
-    "and 10. With FILE -, read standard input.\n"
-    "\n"
-    "      --csv      comma-separated values with a header row\n"
-    "      --json     one JSON object per record and line\n"
-    "  -h, --help     display this help and exit\n"
-    "      --version  output version information and exit\n"
-    "\n"
-    "Exit status: 0 if every record is sound, 1 for a wrong command line,\n"
-    "2 if a file could not be read, ends in a partial record, or has a\n"
-    "non-zero value in a slot that the format leaves zero.\n";
+// The help names the carried slots as the record's layout table has them.
+std::string helpText() {
+    return "Usage: trelvo-dump [OPTION]... FILE...\n"
+           "Show the records of ORVEL binary attitude files, one line each: its index,\n"
+           "day, seconds, microseconds, time of day, and the values of\n"
+           "slots " +
+           carriedSlotsPhrase() +
+           ". With FILE -, read standard input.\n"
+           "\n"
+           "      --csv      comma-separated values with a header row\n"
+           "      --json     one JSON object per record and line\n"
+           "  -h, --help     display this help and exit\n"
+           "      --version  output version information and exit\n"
+           "\n"
+           "Exit status: 0 if every record is sound, 1 for a wrong command line,\n"
+           "2 if a file could not be read, ends in a partial record, or has a\n"
+           "non-zero value in a slot that the format leaves zero.\n";
+}
 
 void report(std::string_view file, const std::string& problem) {
     (void)writeText(StandardStream::Error, messageLine("trelvo-dump", file, 0, problem));
@@ -132,7 +136,7 @@ int run(const std::vector<std::string>& args) {
         } else if (arg == "--json") {
             format = DumpFormat::Json;
         } else if (arg == "-h" || arg == "--help") {
-            return writeText(StandardStream::Output, kHelp) == 0 ? kStatusSuccess : kStatusFailure;
+            return writeText(StandardStream::Output, helpText()) == 0 ? kStatusSuccess : kStatusFailure;
         } else if (arg == "--version") {
             return writeText(StandardStream::Output, "trelvo-dump " TRELVO_VERSION "\n") == 0
                        ? kStatusSuccess
