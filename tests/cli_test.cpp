@@ -924,16 +924,72 @@ TEST_F(Cli, FileNamesInAnyScript) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "0,123,37800,0,10:30:00.000000,1,2,6,4,5\n");
 
-    // In a message the name's bytes are escaped.
+    // In a message the name is as the user wrote it, as UTF-8 to a file.
     r = run({input, input, "1"});
     EXPECT_EQ(r.status, 2);
-    std::string shown;
-    for (const char c : utf8(input)) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 0x80 ? std::string(1, c) : std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    EXPECT_EQ(r.err, "trelvo: " + utf8(input) + ": output is the same file as the input\n");
+}
+
+// A name in a message and in the dump's table: valid UTF-8 as it is; the
+// bytes of control characters (C0 up to 0x1F, DEL, C1 as UTF-8, the
+// bidirectional controls) and bytes that are not UTF-8 escaped.
+TEST_F(Cli, NamesShownAsWrittenButForControls) {
+    struct Case {
+        std::string name;  // as the user wrote it, UTF-8
+        std::string shown; // as a message shows it
+        bool anyWindowsName;
+    };
+    const Case cases[] = {
+        {"\xc3\x85lesund \xe2\x80\x93 \xce\xb4.nav", "\xc3\x85lesund \xe2\x80\x93 \xce\xb4.nav", true},
+        {"a b~.nav", "a b~.nav", true},
+        {"a\x1f"
+         "b.nav",
+         "a\\x1fb.nav", false},
+        {"a\x7f"
+         "b.nav",
+         "a\\x7fb.nav", true},
+        {"a\xc2\x85"
+         "b.nav",
+         "a\\xc2\\x85b.nav", true},
+        {"abc\xe2\x80\xae"
+         "van.nav",
+         "abc\\xe2\\x80\\xaevan.nav", true},
+        {"a\xff"
+         "b\xc3.nav",
+         "a\\xffb\\xc3.nav", false},
+    };
+    spit(path("in.nav"), "10.5 1 2 3 4 5 6\n");
+    ASSERT_EQ(run({path("in.nav"), path("one.bin"), "45"}).status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        if (kWindows && !c.anyWindowsName) {
+            continue; // Windows names are UTF-16 and hold no control character
+        }
+        const std::string missing = utf8(dir) + (kWindows ? "\\" : "/") + c.name;
+        const std::string shown = utf8(dir) + (kWindows ? "\\" : "/") + c.shown;
+        Result r = run({missing, path("out.bin"), "1"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "trelvo: " + shown + ": no such file or directory\n");
+
+        // The dump's table aligns the column by characters, not bytes.
+        const fs::path copy = dir / fs::path(std::u8string(c.name.begin(), c.name.end()));
+        fs::copy_file(path("one.bin"), copy);
+        r = runDump({copy, path("one.bin")});
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end = 0; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+            lines.push_back(r.out.substr(at, end - at));
+        }
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[1].substr(0, shown.size() + 1), shown + " ");
+        const auto columns = [](const std::string& text) {
+            return std::count_if(text.begin(), text.end(),
+                                 [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; });
+        };
+        EXPECT_EQ(columns(lines[0]), columns(lines[1]));
+        EXPECT_EQ(columns(lines[1]), columns(lines[2]));
+        fs::remove(copy);
     }
-    EXPECT_EQ(r.err, "trelvo: " + shown + ": output is the same file as the input\n");
 }
 
 } // namespace

@@ -88,10 +88,14 @@ TEST(RecordDump, FileNamesAsEachFormatShowsThem) {
     } cases[] = {
         {DumpFormat::Table, "plain, \"as\" is\\.bin", "plain, \"as\" is\\.bin"},
         {DumpFormat::Table, "a\nb\x1b[31m\x7f\x80\xff", "a\\x0ab\\x1b[31m\\x7f\\x80\\xff"},
+        {DumpFormat::Table, "\xc3\x85lesund\x1f\xe2\x80\xae", "\xc3\x85lesund\\x1f\\xe2\\x80\\xae"},
         {DumpFormat::Csv, "plain.bin", "plain.bin"},
         {DumpFormat::Csv, "a,b", "\"a,b\""},
         {DumpFormat::Csv, "say \"x\"", "\"say \"\"x\"\"\""},
         {DumpFormat::Csv, "two\r\nlines", "\"two\r\nlines\""},
+        {DumpFormat::Csv, "a\rb", "\"a\rb\""},
+        {DumpFormat::Csv, "a\nb", "\"a\nb\""},
+        {DumpFormat::Csv, "a\x1f\xc3\x85", "a\x1f\xc3\x85"},
         {DumpFormat::Json, "a\"b\\c\x01\x7f", "\"a\\\"b\\\\c\\u0001\x7f\""},
     };
     for (const auto& c : cases) {

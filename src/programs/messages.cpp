@@ -2,21 +2,64 @@
 
 namespace {
 
-void appendEscaped(std::string& out, std::string_view text, bool inQuotes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (inQuotes && (c == '\\' || c == '"')) {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            out += "\\x";
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
-        } else {
-            out.push_back(c);
-        }
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendByteEscape(std::string& out, unsigned char byte) {
+    out += "\\x";
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 0xF]);
+}
+
+// The length of the well-formed UTF-8 sequence at the start of text, with its
+// code point, or 0 where the first byte starts none: a stray continuation
+// byte, a sequence cut short, an overlong form, a surrogate (as Windows hands
+// over a name with a lone one) or a value beyond U+10FFFF.
+std::size_t utf8Sequence(std::string_view text, char32_t& point) {
+    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byteAt(0);
+    std::size_t length = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        point = lead;
+        return 1;
     }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1Fu;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0Fu;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07u;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byteAt(k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        point = (point << 6) | (byteAt(k) & 0x3Fu);
+    }
+    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+    return point < least || point > 0x10FFFF || surrogate ? 0 : length;
+}
+
+// Characters that a terminal would act on rather than show: the C0 and C1
+// controls, DEL, and the controls that reorder the text around them, which
+// could make a name read as another.
+bool isControl(char32_t point) {
+    if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) {
+        return true;
+    }
+    return point == 0x061C || point == 0x200E || point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
+           (point >= 0x2066 && point <= 0x2069);
 }
 
 } // namespace
@@ -24,14 +67,40 @@ void appendEscaped(std::string& out, std::string_view text, bool inQuotes) {
 std::string escaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    appendEscaped(out, text, false);
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t point = 0;
+        const std::size_t length = utf8Sequence(text.substr(i), point);
+        if (length == 0) {
+            appendByteEscape(out, static_cast<unsigned char>(text[i]));
+            ++i;
+            continue;
+        }
+        if (isControl(point)) {
+            for (std::size_t k = 0; k < length; ++k) {
+                appendByteEscape(out, static_cast<unsigned char>(text[i + k]));
+            }
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
     return out;
 }
 
 std::string inQuotes(std::string_view text) {
     std::string out = "\"";
     out.reserve(text.size() + 2);
-    appendEscaped(out, text, true);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            appendByteEscape(out, byte);
+        } else {
+            out.push_back(c);
+        }
+    }
     out.push_back('"');
     return out;
 }

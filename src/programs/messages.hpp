@@ -6,13 +6,17 @@
 #include <string>
 #include <string_view>
 
-// A path or other text from the command line, fit for a one-line message:
-// shown as it is but for control bytes, DEL and bytes from 0x80 up, which are
-// escaped as \xNN so that nothing splits the line or reaches the terminal.
+// A path or other text from the command line, fit for a one-line message and
+// shown as the user wrote it: valid UTF-8 as it is, while the bytes of any
+// control character (C0, DEL, C1, and the bidirectional controls that would
+// reorder what a terminal shows) and every byte that is not UTF-8 are escaped
+// as \xNN, so that nothing splits the line, reaches the terminal as a
+// command or passes one name off as another.
 std::string escaped(std::string_view text);
 
-// Text from the input, between double quotes: escaped as above, and the
-// quote and the backslash escaped too so that the quoted text stays one.
+// Text from the input, between double quotes: control bytes, DEL and every
+// byte from 0x80 up escaped as \xNN (input text is bytes, not a name), and
+// the quote and the backslash escaped too so that the quoted text stays one.
 std::string inQuotes(std::string_view text);
 
 // A message line: "PROGRAM: FILE: REASON" or, where a line of the file is at

@@ -192,7 +192,15 @@ std::string jsonString(std::string_view text) {
     return out;
 }
 
-// Quoted when it holds a comma, a quote or a line end; a quote doubled.
+// The columns that a shown file field takes: one per character, that is per
+// byte that does not continue a UTF-8 sequence.
+std::size_t columnsOf(std::string_view field) {
+    return static_cast<std::size_t>(std::count_if(
+        field.begin(), field.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Quoted when it holds a comma, a quote or a line end (a CR alone too, which
+// spreadsheets take as one); a quote doubled.
 std::string csvField(std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
         return std::string(text);
@@ -211,11 +219,14 @@ std::string csvField(std::string_view text) {
 } // namespace
 
 DumpLayout dumpLayout(DumpFormat format, std::span<const std::string_view> files) {
-    DumpLayout layout{format, files.size() > 1, 0};
+    DumpLayout layout{format, files.size() > 1, 0, 0};
     if (layout.withFile) {
         layout.fileWidth = kFileName.size();
+        layout.fileBytes = kFileName.size();
         for (const std::string_view name : files) {
-            layout.fileWidth = std::max(layout.fileWidth, dumpFileField(format, name).size());
+            const std::string field = dumpFileField(format, name);
+            layout.fileWidth = std::max(layout.fileWidth, columnsOf(field));
+            layout.fileBytes = std::max(layout.fileBytes, field.size());
         }
     }
     return layout;
@@ -252,7 +263,7 @@ std::vector<std::size_t> nonZeroReservedSlots(const AttitudeRecord& record) {
 
 std::size_t dumpLineCapacity(const DumpLayout& layout) {
     // The columns, the file's "file": and separator, braces and line end.
-    return kColumnsRoom + layout.fileWidth + 8 + 3;
+    return kColumnsRoom + std::max(layout.fileWidth, layout.fileBytes) + 8 + 3;
 }
 
 char* writeDumpHeader(char* out, [[maybe_unused]] std::size_t room, const DumpLayout& layout) {
@@ -286,7 +297,8 @@ char* writeDumpHeader(char* out, [[maybe_unused]] std::size_t room, const DumpLa
 
 char* writeDumpLine(char* out, [[maybe_unused]] std::size_t room, const DumpLayout& layout,
                     std::string_view fileField, std::uint64_t index, const AttitudeRecord& record) {
-    assert(room >= dumpLineCapacity(layout) && fileField.size() <= layout.fileWidth);
+    assert(room >= dumpLineCapacity(layout) &&
+           fileField.size() <= std::max(layout.fileWidth, layout.fileBytes));
     const bool table = layout.format == DumpFormat::Table;
     const bool json = layout.format == DumpFormat::Json;
     TextWriter w{out};
@@ -299,7 +311,7 @@ char* writeDumpLine(char* out, [[maybe_unused]] std::size_t room, const DumpLayo
         }
         w.put(fileField);
         if (table) {
-            w.spaces(layout.fileWidth - fileField.size()); // left-aligned
+            w.spaces(layout.fileWidth - columnsOf(fileField)); // left-aligned
         }
         w.put(separator(layout.format));
     }

@@ -19,17 +19,19 @@ enum class DumpFormat { Table, Csv, Json };
 struct DumpLayout {
     DumpFormat format = DumpFormat::Table;
     bool withFile = false;     // a first column names the file
-    std::size_t fileWidth = 0; // the widest file field, or the table header's "file"
+    std::size_t fileWidth = 0; // the widest file field in columns, or the table header's "file"
+    std::size_t fileBytes = 0; // the longest file field in bytes (a shown character may take several)
 };
 
 // The layout for showing these files: a file column when there are several.
 DumpLayout dumpLayout(DumpFormat format, std::span<const std::string_view> files);
 
 // A file's name as the file column shows it: a JSON string, a CSV field
-// (quoted where it must be), or in the table with control bytes, DEL and
-// bytes from 0x80 up escaped as in messages, so that a name never splits a
-// line or reaches the terminal as a control sequence. The table aligns the
-// column to the widest name.
+// (quoted where it holds a comma, a quote, a CR or an LF), or in the table
+// escaped as in messages (valid UTF-8 as it is, control characters and bytes
+// that are not UTF-8 as \xNN), so that a name never splits a line or reaches
+// the terminal as a control sequence. The table aligns the column to the
+// widest name, counting a character as one column.
 std::string dumpFileField(DumpFormat format, std::string_view name);
 
 // The time of day of the seconds and microseconds fields as
