@@ -892,6 +892,29 @@ TEST_F(Cli, DumpReportsEveryProblem) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
 }
 
+// A text file read as records: a few slots named, then one line, not one
+// per slot and record; the records are shown all the same.
+TEST_F(Cli, DumpSaysOnceThatAFileIsNotRecords) {
+    std::string text;
+    for (int i = 0; i < 20; ++i) {
+        text += "13.500055556 52.123456879 13.987647523 1234.55 -1.3260 0.8238 271.215\n";
+    }
+    spit(path("text.nav"), text); // 20 lines of 70 bytes: 8 records and a part
+    const Result r = runDump({"--csv", path("text.nav")});
+    EXPECT_EQ(r.status, 2);
+    const std::string name = path("text.nav").string();
+    EXPECT_EQ(r.err, "trelvo-dump: " + name + ": record 0: slot 3 is not zero\n" +     //
+                         "trelvo-dump: " + name + ": record 0: slot 4 is not zero\n" + //
+                         "trelvo-dump: " + name + ": record 0: slot 6 is not zero\n" + //
+                         "trelvo-dump: " + name + ": record 0: slot 7 is not zero\n" + //
+                         "trelvo-dump: " + name + ": record 0: slot 8 is not zero\n" + //
+                         "trelvo-dump: " + name +
+                         ": not attitude records (8 of 8 records have non-zero reserved slots)\n" +
+                         "trelvo-dump: " + name +
+                         ": ends in a partial record of 24 bytes after 8 whole records\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 9);
+}
+
 TEST_F(Cli, DumpCommandLine) {
     Result r = runDump({});
     EXPECT_EQ(r.status, 1);

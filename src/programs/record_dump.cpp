@@ -250,6 +250,32 @@ std::vector<std::size_t> nonZeroReservedSlots(const AttitudeRecord& record) {
     return slots;
 }
 
+std::vector<std::string> checkReservedSlots(ReservedSlotCheck& check, std::uint64_t index,
+                                            const AttitudeRecord& record) {
+    std::vector<std::string> messages;
+    const std::vector<std::size_t> slots = nonZeroReservedSlots(record);
+    if (slots.empty()) {
+        return messages;
+    }
+    ++check.records;
+    for (const std::size_t slot : slots) {
+        if (check.slots++ < kReservedSlotReports) {
+            messages.push_back("record " + std::to_string(index) + ": slot " + std::to_string(slot) +
+                               " is not zero");
+        }
+    }
+    return messages;
+}
+
+std::string reservedSlotVerdict(const ReservedSlotCheck& check, std::uint64_t records) {
+    if (check.slots <= kReservedSlotReports) {
+        return {};
+    }
+    return "not attitude records (" + std::to_string(check.records) + " of " + std::to_string(records) +
+           (records == 1 ? " record" : " records") + (check.records == 1 ? " has" : " have") +
+           " non-zero reserved slots)";
+}
+
 std::size_t dumpLineCapacity(const DumpLayout& layout) {
     // The columns, the file's "file": and separator, braces and line end.
     return kColumnsRoom + layout.fileWidth + 8 + 3;

@@ -81,6 +81,7 @@ bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout&
     std::size_t held = 0; // bytes of a record not yet complete, at the buffer's start
     std::uint64_t index = 0;
     bool sound = true;
+    ReservedSlotCheck reserved;
     const std::string fileField = layout.withFile ? dumpFileField(layout.format, name) : std::string();
     const std::size_t lineCapacity = dumpLineCapacity(layout);
     for (;;) {
@@ -96,16 +97,20 @@ bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout&
         const std::size_t whole = held / kAttitudeRecordSize * kAttitudeRecordSize;
         for (std::size_t at = 0; at < whole; at += kAttitudeRecordSize, ++index) {
             const AttitudeRecord record = decodeAttitudeRecord(buffer.get() + at);
-            for (const std::size_t slot : nonZeroReservedSlots(record)) {
-                report(name,
-                       "record " + std::to_string(index) + ": slot " + std::to_string(slot) + " is not zero");
-                sound = false;
+            for (const std::string& message : checkReservedSlots(reserved, index, record)) {
+                report(name, message);
             }
             char* const line = lineRoom(output, lineCapacity);
             commitLine(output, line, writeDumpLine(line, lineCapacity, layout, fileField, index, record));
         }
         held -= whole;
         std::copy(buffer.get() + whole, buffer.get() + whole + held, buffer.get());
+    }
+    if (reserved.records != 0) {
+        sound = false;
+        if (const std::string verdict = reservedSlotVerdict(reserved, index); !verdict.empty()) {
+            report(name, verdict);
+        }
     }
     if (held != 0) {
         report(name, "ends in a partial record of " + counted(held, "byte") + " after " +
