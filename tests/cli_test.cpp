@@ -892,6 +892,96 @@ TEST_F(Cli, DumpReportsEveryProblem) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
 }
 
+// A text file read as records: a few slots named, then one line, not one
+// per slot and record; the records are shown all the same.
+TEST_F(Cli, DumpSaysOnceThatAFileIsNotRecords) {
+    std::string text;
+    for (int i = 0; i < 20; ++i) {
+        text += "13.500055556 52.123456879 13.987647523 1234.55 -1.3260 0.8238 271.215\n";
+    }
+    spit(path("text.nav"), text); // 20 lines of 70 bytes: 8 records and a part
+    const Result r = runDump({"--csv", path("text.nav")});
+    EXPECT_EQ(r.status, 2);
+    const std::string name = path("text.nav").string();
+    EXPECT_EQ(r.err, "trelvo-dump: " + name + ": record 0: slot 3 is not zero\n" +     //
+                         "trelvo-dump: " + name + ": record 0: slot 4 is not zero\n" + //
+                         "trelvo-dump: " + name + ": record 0: slot 6 is not zero\n" + //
+                         "trelvo-dump: " + name + ": record 0: slot 7 is not zero\n" + //
+                         "trelvo-dump: " + name + ": record 0: slot 8 is not zero\n" + //
+                         "trelvo-dump: " + name +
+                         ": not attitude records (8 of 8 records have non-zero reserved slots)\n" +
+                         "trelvo-dump: " + name +
+                         ": ends in a partial record of 24 bytes after 8 whole records\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 9);
+}
+
+// A recording at 0.36 s with a gap, a step back, a repeated time and one
+// record whose time fields read a second early (10.0025 h: 36008 s, 0 us),
+// summed up in both forms.
+TEST_F(Cli, DumpSumsUpARecording) {
+    spit(path("in.nav"), "10.0020 1 2 3 4 5 6\n10.0021 1 2 3 4 5 6\n10.0022 1 2 3 4 5 6\n"
+                         "10.0023 1 2 3 4 5 6\n10.0024 1 2 3 4 5 6\n10.0025 1 2 3 4 5 6\n"
+                         "10.0026 1 2 3 4 5 6\n10.0030 1 2 3 4 5 6\n10.0031 -1 2 3 4 5 6\n"
+                         "10.0028 1 2 3 4 5 6\n10.0028 1 2 3 4 5 6\n10.0029 1 2 3 4 5 6\n");
+    ASSERT_EQ(run({path("in.nav"), path("out.bin"), "45"}).status, 0);
+    const std::string name = path("out.bin").string();
+    Result r = runDump({"--summary", path("out.bin")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, name + "\n"
+                            "  records           12, day 45\n"
+                            "  time              10:00:07.200000 to 10:00:10.440000\n"
+                            "  interval          0.360000 s (median), 2.77778 Hz\n"
+                            "  gaps              1 longer than 0.540000 s:\n"
+                            "                    record 7: 10:00:09.360000 to 10:00:10.800000, 1.440000 s\n"
+                            "  backward steps    1:\n"
+                            "                    record 9: 10:00:11.160000 to 10:00:10.080000, -1.080000 s\n"
+                            "  repeated times    1:\n"
+                            "                    record 10: 10:00:10.080000\n"
+                            "  rounding steps    1, records read one second early, mended:\n"
+                            "                    record 5: 10:00:08.000000 for 10:00:09.000000\n"
+                            "  slot1             -1 to 1\n"
+                            "  slot2             2 to 2\n"
+                            "  slot5             6 to 6\n"
+                            "  slot9             4 to 4\n"
+                            "  slot10            5 to 5\n");
+
+    // JSON: one object per file and line; the same file from standard input.
+    r = runDump({"--summary", "--json", path("out.bin"), "-"}, stdinPiped(slurp(path("out.bin")) + "xy"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo-dump: -: ends in a partial record of 2 bytes after 12 whole records\n");
+    const std::string object =
+        "\"records\":12,\"days\":[45],\"more_days\":false,\"first_time\":\"10:00:07.200000\","
+        "\"last_time\":\"10:00:10.440000\",\"interval\":0.360000,\"rate\":2.77778,\"interval_exact\":true,"
+        "\"gap_threshold\":0.540000,\"gap_count\":1,\"gaps\":[{\"record\":7,\"from\":\"10:00:09.360000\","
+        "\"to\":\"10:00:10.800000\",\"length\":1.440000}],\"backward_steps\":1,\"backward\":[{\"record\":9,"
+        "\"from\":\"10:00:11.160000\",\"to\":\"10:00:10.080000\",\"length\":-1.080000}],"
+        "\"repeated_times\":1,\"repeated\":[{\"record\":10,\"from\":\"10:00:10.080000\","
+        "\"to\":\"10:00:10.080000\",\"length\":0.000000}],\"rounding_steps\":1,\"rounding\":[{\"record\":5,"
+        "\"read\":\"10:00:08.000000\",\"mended\":\"10:00:09.000000\"}],\"slots\":{"
+        "\"slot1\":{\"min\":-1,\"max\":1,\"nan\":0,\"infinite\":0},"
+        "\"slot2\":{\"min\":2,\"max\":2,\"nan\":0,\"infinite\":0},"
+        "\"slot5\":{\"min\":6,\"max\":6,\"nan\":0,\"infinite\":0},"
+        "\"slot9\":{\"min\":4,\"max\":4,\"nan\":0,\"infinite\":0},"
+        "\"slot10\":{\"min\":5,\"max\":5,\"nan\":0,\"infinite\":0}},\"reserved_slot_records\":0,";
+    std::string jsonName;
+    for (const char c : name) {
+        jsonName += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    EXPECT_EQ(r.out, "{\"file\":\"" + jsonName + "\"," + object + "\"partial_record_bytes\":0}\n" +
+                         "{\"file\":\"-\"," + object + "\"partial_record_bytes\":2}\n");
+
+    // Several files as text: a blank line between them; CSV has no summary.
+    r = runDump({"--summary", path("out.bin"), path("missing.bin"), path("out.bin")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 * 17 + 1);
+    EXPECT_NE(r.out.find("5 to 5\n\n" + name + "\n"), std::string::npos);
+    r = runDump({"--summary", "--csv", path("out.bin")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "trelvo-dump: a summary is text or JSON, not CSV\n"
+                     "Try 'trelvo-dump --help' for more information.\n");
+}
+
 TEST_F(Cli, DumpCommandLine) {
     Result r = runDump({});
     EXPECT_EQ(r.status, 1);

@@ -58,6 +58,33 @@ TEST(RecordDump, FindsValuesInTheReservedSlots) {
     EXPECT_EQ(nonZeroReservedSlots(record), (std::vector<std::size_t>{3, 20}));
 }
 
+// A few slots are named one by one; beyond them the file gets one verdict.
+TEST(RecordDump, ReservedSlotsReportedAFewTimesThenSummedUp) {
+    const AttitudeRecord sound = encodeAttitudeRecord(1, {10.5, 1, 2, 3, 4, 5, 6});
+    AttitudeRecord twoSlots = sound;
+    twoSlots.slots[2] = 7.0;   // slot 3
+    twoSlots.slots[19] = -0.0; // slot 20
+    ReservedSlotCheck check;
+    EXPECT_TRUE(checkReservedSlots(check, 0, sound).empty());
+    EXPECT_EQ(checkReservedSlots(check, 1, twoSlots),
+              (std::vector<std::string>{"record 1: slot 3 is not zero", "record 1: slot 20 is not zero"}));
+    EXPECT_EQ(reservedSlotVerdict(check, 2), ""); // each one was reported
+    EXPECT_EQ(checkReservedSlots(check, 2, twoSlots).size(), 2u);
+    EXPECT_EQ(checkReservedSlots(check, 3, twoSlots),
+              (std::vector<std::string>{"record 3: slot 3 is not zero"})); // the fifth
+    EXPECT_TRUE(checkReservedSlots(check, 4, twoSlots).empty());
+    EXPECT_TRUE(checkReservedSlots(check, 5, sound).empty());
+    EXPECT_EQ(reservedSlotVerdict(check, 6),
+              "not attitude records (4 of 6 records have non-zero reserved slots)");
+
+    ReservedSlotCheck one;
+    AttitudeRecord full = sound;
+    full.slots.fill(1.0);
+    EXPECT_EQ(checkReservedSlots(one, 0, full).size(), kReservedSlotReports);
+    EXPECT_EQ(reservedSlotVerdict(one, 1),
+              "not attitude records (1 of 1 record has non-zero reserved slots)");
+}
+
 TEST(RecordDump, LinesInEachFormat) {
     const AttitudeRecord record = encodeAttitudeRecord(123, {12.3456789, 0.25, -1.5, 99, 3.75, 1e-310, -0.1});
     const DumpLayout csv{DumpFormat::Csv};

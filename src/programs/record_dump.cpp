@@ -97,13 +97,12 @@ struct TextWriter {
             p = start + width;
         }
     }
-    void timeOfDay(std::int32_t seconds, std::int32_t microseconds);
+    void timeOfDay(std::int64_t total);
     void value(const DumpColumn& column, DumpFormat format, std::uint64_t index,
                const AttitudeRecord& record);
 };
 
-void TextWriter::timeOfDay(std::int32_t seconds, std::int32_t microseconds) {
-    const std::int64_t total = std::int64_t{seconds} * 1000000 + microseconds;
+void TextWriter::timeOfDay(std::int64_t total) {
     const std::uint64_t magnitude =
         total < 0 ? 0 - static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(total);
     const std::uint64_t wholeSeconds = magnitude / 1000000;
@@ -146,10 +145,10 @@ void TextWriter::value(const DumpColumn& column, DumpFormat format, std::uint64_
     case Shown::Time:
         if (format == DumpFormat::Json) {
             put('"');
-            timeOfDay(record.seconds, record.microseconds);
+            timeOfDay(recordTime(record));
             put('"');
         } else {
-            timeOfDay(record.seconds, record.microseconds);
+            timeOfDay(recordTime(record));
         }
         return;
     case Shown::Slot:
@@ -245,9 +244,13 @@ std::string dumpFileField(DumpFormat format, std::string_view name) {
 }
 
 std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds) {
+    return dumpTimeOfDay(std::int64_t{seconds} * 1000000 + microseconds);
+}
+
+std::string dumpTimeOfDay(std::int64_t microseconds) {
     std::array<char, kValueLimit> text{};
     TextWriter writer{text.data()};
-    writer.timeOfDay(seconds, microseconds);
+    writer.timeOfDay(microseconds);
     return {text.data(), writer.p};
 }
 
@@ -259,6 +262,32 @@ std::vector<std::size_t> nonZeroReservedSlots(const AttitudeRecord& record) {
         }
     }
     return slots;
+}
+
+std::vector<std::string> checkReservedSlots(ReservedSlotCheck& check, std::uint64_t index,
+                                            const AttitudeRecord& record) {
+    std::vector<std::string> messages;
+    const std::vector<std::size_t> slots = nonZeroReservedSlots(record);
+    if (slots.empty()) {
+        return messages;
+    }
+    ++check.records;
+    for (const std::size_t slot : slots) {
+        if (check.slots++ < kReservedSlotReports) {
+            messages.push_back("record " + std::to_string(index) + ": slot " + std::to_string(slot) +
+                               " is not zero");
+        }
+    }
+    return messages;
+}
+
+std::string reservedSlotVerdict(const ReservedSlotCheck& check, std::uint64_t records) {
+    if (check.slots <= kReservedSlotReports) {
+        return {};
+    }
+    return "not attitude records (" + std::to_string(check.records) + " of " + std::to_string(records) +
+           (records == 1 ? " record" : " records") + (check.records == 1 ? " has" : " have") +
+           " non-zero reserved slots)";
 }
 
 std::size_t dumpLineCapacity(const DumpLayout& layout) {

@@ -34,14 +34,42 @@ DumpLayout dumpLayout(DumpFormat format, std::span<const std::string_view> files
 // widest name, counting a character as one column.
 std::string dumpFileField(DumpFormat format, std::string_view name);
 
+// A record's time in microseconds: its seconds and microseconds fields
+// together, as they are.
+inline std::int64_t recordTime(const AttitudeRecord& record) {
+    return std::int64_t{record.seconds} * 1000000 + record.microseconds;
+}
+
 // The time of day of the seconds and microseconds fields as
 // [-]hh:mm:ss.ffffff, from their sum; hours beyond 23 and negative times are
 // shown as they are.
 std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds);
+// The same of a time in microseconds.
+std::string dumpTimeOfDay(std::int64_t microseconds);
 
 // The reserved slots (those that must be zero) that are not zero, bit for
 // bit: a negative zero is not zero either.
 std::vector<std::size_t> nonZeroReservedSlots(const AttitudeRecord& record);
+
+// The non-zero reserved slots of one file, checked record by record. Each
+// is worth a message of its own until there have been kReservedSlotReports;
+// a file with more is as a rule not attitude records at all (text, say), and
+// one line at its end says so instead of one per slot and record.
+inline constexpr std::size_t kReservedSlotReports = 5;
+struct ReservedSlotCheck {
+    std::uint64_t records = 0; // records with a non-zero reserved slot
+    std::uint64_t slots = 0;   // non-zero reserved slots in all
+};
+
+// Checks the record at this index of its file; returns the messages for
+// it ("record 1: slot 3 is not zero"), none once the file had its few.
+std::vector<std::string> checkReservedSlots(ReservedSlotCheck& check, std::uint64_t index,
+                                            const AttitudeRecord& record);
+
+// The closing message of a file of records whose reserved slots were not
+// all reported ("not attitude records (N of M records have non-zero
+// reserved slots)"), or an empty text when every one was.
+std::string reservedSlotVerdict(const ReservedSlotCheck& check, std::uint64_t records);
 
 // The carried slots in words, for the help text: "1, 2, 5, 9 and 10".
 std::string carriedSlotsPhrase();

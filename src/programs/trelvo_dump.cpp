@@ -1,5 +1,6 @@
-// trelvo-dump [--csv | --json] FILE...: shows the records of binary attitude
-// files, one line each, and says what in them is not as the format wants.
+// trelvo-dump [--csv | --json] [--summary] FILE...: shows the records of
+// binary attitude files, one line each, or sums each file up, and says what
+// in them is not as the format wants.
 
 #include "attitude_record.hpp"
 #include "byte_io.hpp"
@@ -8,10 +9,13 @@
 #include "messages.hpp"
 #include "platform.hpp"
 #include "record_dump.hpp"
+#include "record_summary.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +33,10 @@ std::string helpText() {
            "\n"
            "      --csv      comma-separated values with a header row\n"
            "      --json     one JSON object per record and line\n"
+           "      --summary  in place of the records, each file summed up: its records,\n"
+           "                 days, time, sampling interval, gaps, steps backwards,\n"
+           "                 repeated times, rounding steps and the range of each\n"
+           "                 carried slot; with --json one JSON object per file\n"
            "  -h, --help     display this help and exit\n"
            "      --version  output version information and exit\n"
            "\n"
@@ -73,16 +81,25 @@ std::string counted(std::uint64_t count, std::string_view thing) {
     return std::to_string(count) + ' ' + std::string(thing) + (count == 1 ? "" : "s");
 }
 
-// Shows the records of one open file. Returns false where anything was wrong.
-bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout& layout,
-              OutputBuffer& output) {
+// What one file held beyond its records' values.
+struct FileContents {
+    bool readToEnd = false;
+    std::uint64_t records = 0;      // whole ones
+    std::uint64_t partialBytes = 0; // of a record cut short at the end
+    ReservedSlotCheck reserved;
+};
+
+// Reads the records of one open file, hands each to onRecord(index,
+// record) and reports what is wrong in the file: a few non-zero reserved
+// slots one by one, then one line; a record cut short at the end; a failed
+// read. Returns false where anything was wrong.
+template <typename OnRecord>
+bool readRecords(const DumpSource& source, std::string_view name, OnRecord onRecord, FileContents& contents) {
+    ReservedSlotCheck& reserved = contents.reserved;
     constexpr std::size_t kChunk = kDefaultOutputCapacity;
     const auto buffer = std::make_unique<unsigned char[]>(kChunk);
     std::size_t held = 0; // bytes of a record not yet complete, at the buffer's start
     std::uint64_t index = 0;
-    bool sound = true;
-    const std::string fileField = layout.withFile ? dumpFileField(layout.format, name) : std::string();
-    const std::size_t lineCapacity = dumpLineCapacity(layout);
     for (;;) {
         std::size_t got = 0;
         if (const int error = readDumpSource(source, buffer.get() + held, kChunk - held, got); error != 0) {
@@ -96,16 +113,23 @@ bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout&
         const std::size_t whole = held / kAttitudeRecordSize * kAttitudeRecordSize;
         for (std::size_t at = 0; at < whole; at += kAttitudeRecordSize, ++index) {
             const AttitudeRecord record = decodeAttitudeRecord(buffer.get() + at);
-            for (const std::size_t slot : nonZeroReservedSlots(record)) {
-                report(name,
-                       "record " + std::to_string(index) + ": slot " + std::to_string(slot) + " is not zero");
-                sound = false;
+            for (const std::string& message : checkReservedSlots(reserved, index, record)) {
+                report(name, message);
             }
-            char* const line = lineRoom(output, lineCapacity);
-            commitLine(output, line, writeDumpLine(line, lineCapacity, layout, fileField, index, record));
+            onRecord(index, record);
         }
         held -= whole;
         std::copy(buffer.get() + whole, buffer.get() + whole + held, buffer.get());
+    }
+    contents.readToEnd = true;
+    contents.records = index;
+    contents.partialBytes = held;
+    bool sound = true;
+    if (reserved.records != 0) {
+        sound = false;
+        if (const std::string verdict = reservedSlotVerdict(reserved, index); !verdict.empty()) {
+            report(name, verdict);
+        }
     }
     if (held != 0) {
         report(name, "ends in a partial record of " + counted(held, "byte") + " after " +
@@ -113,6 +137,91 @@ bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout&
         sound = false;
     }
     return sound;
+}
+
+// Text of at most the buffer's capacity, put into it.
+void putText(OutputBuffer& output, const std::string& text) {
+    assert(text.size() <= output.capacity());
+    char* const start = lineRoom(output, text.size());
+    std::copy(text.begin(), text.end(), start);
+    commitLine(output, start, start + text.size());
+}
+
+// Shows the records of one open file. Returns false where anything was wrong.
+bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout& layout,
+              OutputBuffer& output) {
+    const std::string fileField = layout.withFile ? dumpFileField(layout.format, name) : std::string();
+    const std::size_t lineCapacity = dumpLineCapacity(layout);
+    FileContents contents;
+    return readRecords(
+        source, name,
+        [&](std::uint64_t index, const AttitudeRecord& record) {
+            char* const line = lineRoom(output, lineCapacity);
+            commitLine(output, line, writeDumpLine(line, lineCapacity, layout, fileField, index, record));
+        },
+        contents);
+}
+
+// Sums up one open file: as text, each file after a blank line but the
+// first shown, or as one JSON object per line.
+bool summarizeFile(const DumpSource& source, std::string_view name, DumpFormat format, bool& firstShown,
+                   OutputBuffer& output) {
+    const auto summary = std::make_unique<RecordSummary>();
+    FileContents contents;
+    const bool sound = readRecords(
+        source, name,
+        [&summary](std::uint64_t, const AttitudeRecord& record) { addToSummary(*summary, record); },
+        contents);
+    if (!contents.readToEnd) {
+        return false;
+    }
+    closeSummary(*summary, contents.reserved.records, contents.partialBytes);
+    if (format == DumpFormat::Json) {
+        putText(output, summaryJson(*summary, name));
+    } else {
+        putText(output, (firstShown ? "" : "\n") + summaryText(*summary, name));
+    }
+    firstShown = false;
+    return sound;
+}
+
+// The end of a run: standard output flushed, and the status.
+int finish(OutputBuffer& output, bool sound) {
+    if (const int error = output.flush(); error != 0) {
+        report("standard output", systemReason(error));
+        return kStatusFailure;
+    }
+    return sound ? kStatusSuccess : kStatusFailure;
+}
+
+// Opens each file in turn (standard input for -) and hands it to show;
+// reports the files that cannot be opened. Returns false where anything
+// was wrong.
+template <typename Show> bool eachFile(std::span<const std::string_view> files, Show show) {
+    bool sound = true;
+    for (const std::string_view name : files) {
+        if (name == "-") {
+            sound = show(DumpSource{nullptr}, name) && sound;
+            continue;
+        }
+        File file;
+        if (const int error = openForReading(std::string(name), file); error != 0) {
+            report(name, systemReason(error));
+            sound = false;
+            continue;
+        }
+        sound = show(DumpSource{&file}, name) && sound;
+    }
+    return sound;
+}
+
+int summarize(std::span<const std::string_view> files, DumpFormat format) {
+    OutputBuffer output({writeStandardOutput, nullptr}, std::size_t{1} << 20);
+    bool firstShown = true;
+    const bool sound = eachFile(files, [&](const DumpSource& source, std::string_view name) {
+        return summarizeFile(source, name, format, firstShown, output);
+    });
+    return finish(output, sound);
 }
 
 int usageError(const std::string& problem) {
@@ -123,6 +232,7 @@ int usageError(const std::string& problem) {
 
 int run(const std::vector<std::string>& args) {
     DumpFormat format = DumpFormat::Table;
+    bool summary = false;
     std::vector<std::string_view> files;
     bool optionsEnded = false;
     for (const std::string& argument : args) {
@@ -135,6 +245,8 @@ int run(const std::vector<std::string>& args) {
             format = DumpFormat::Csv;
         } else if (arg == "--json") {
             format = DumpFormat::Json;
+        } else if (arg == "--summary") {
+            summary = true;
         } else if (arg == "-h" || arg == "--help") {
             return writeText(StandardStream::Output, helpText()) == 0 ? kStatusSuccess : kStatusFailure;
         } else if (arg == "--version") {
@@ -148,31 +260,22 @@ int run(const std::vector<std::string>& args) {
     if (files.empty()) {
         return usageError("missing file operand");
     }
+    if (summary && format == DumpFormat::Csv) {
+        return usageError("a summary is text or JSON, not CSV");
+    }
 
+    if (summary) {
+        return summarize(files, format);
+    }
     const DumpLayout layout = dumpLayout(format, files);
     const std::size_t lineCapacity = dumpLineCapacity(layout);
     OutputBuffer output({writeStandardOutput, nullptr}, std::max(std::size_t{1} << 20, 4 * lineCapacity));
     char* const header = lineRoom(output, lineCapacity);
     commitLine(output, header, writeDumpHeader(header, lineCapacity, layout));
-    bool sound = true;
-    for (const std::string_view name : files) {
-        if (name == "-") {
-            sound = dumpFile({nullptr}, name, layout, output) && sound;
-            continue;
-        }
-        File file;
-        if (const int error = openForReading(std::string(name), file); error != 0) {
-            report(name, systemReason(error));
-            sound = false;
-            continue;
-        }
-        sound = dumpFile({&file}, name, layout, output) && sound;
-    }
-    if (const int error = output.flush(); error != 0) {
-        report("standard output", systemReason(error));
-        return kStatusFailure;
-    }
-    return sound ? kStatusSuccess : kStatusFailure;
+    const bool sound = eachFile(files, [&](const DumpSource& source, std::string_view name) {
+        return dumpFile(source, name, layout, output);
+    });
+    return finish(output, sound);
 }
 
 } // namespace

@@ -1,0 +1,464 @@
+#include "record_summary.hpp"
+
+#include "messages.hpp"
+#include "record_dump.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kSecond = 1000000;
+
+// The histogram that takes over from the table: lengths below 128 us have a
+// bin each, longer ones 128 bins per power of two.
+constexpr int kBinBits = 7;
+constexpr std::size_t kBinsPerOctave = std::size_t{1} << kBinBits;
+constexpr std::size_t kCoarseBins = kBinsPerOctave * (64 - kBinBits + 1);
+
+std::size_t coarseBin(std::uint64_t length) {
+    if (length < kBinsPerOctave) {
+        return static_cast<std::size_t>(length);
+    }
+    const int top = static_cast<int>(std::bit_width(length)) - 1; // kBinBits or more
+    const std::uint64_t fraction = (length >> (top - kBinBits)) & (kBinsPerOctave - 1);
+    return kBinsPerOctave * static_cast<std::size_t>(top - kBinBits + 1) + static_cast<std::size_t>(fraction);
+}
+
+// The middle of the lengths that a bin takes.
+std::int64_t coarseBinMiddle(std::size_t bin) {
+    if (bin < kBinsPerOctave) {
+        return static_cast<std::int64_t>(bin);
+    }
+    const int shift = static_cast<int>(bin / kBinsPerOctave) - 1;
+    const std::uint64_t low = (kBinsPerOctave + bin % kBinsPerOctave) << shift;
+    return static_cast<std::int64_t>(low + ((std::uint64_t{1} << shift) - 1) / 2);
+}
+
+// Longer than 1.5 times median, in integers.
+bool longerThanHalfAgain(std::int64_t length, std::int64_t median) {
+    return 2 * length > 3 * median;
+}
+
+template <typename T> void keepFirst(Findings<T>& findings, const T& finding) {
+    if (findings.listedCount < kSummaryListed) {
+        findings.listed[findings.listedCount++] = finding;
+    }
+    ++findings.count;
+}
+
+// Keeps the longest steps, longest first; of equal ones the earliest.
+void keepLongest(Findings<TimeStep>& findings, const TimeStep& step) {
+    ++findings.count;
+    std::size_t at = findings.listedCount;
+    while (at > 0 && findings.listed[at - 1].length() < step.length()) {
+        --at;
+    }
+    if (at == kSummaryListed) {
+        return;
+    }
+    const std::size_t end = std::min(findings.listedCount + 1, kSummaryListed);
+    for (std::size_t i = end - 1; i > at; --i) {
+        findings.listed[i] = findings.listed[i - 1];
+    }
+    findings.listed[at] = step;
+    findings.listedCount = end;
+}
+
+void takeStep(RecordSummary& s, const TimeStep& step) {
+    if (step.length() < 0) {
+        keepFirst(s.backward, step);
+    } else if (step.length() == 0) {
+        keepFirst(s.repeated, step);
+    } else {
+        s.intervals.add(step.length());
+        keepLongest(s.longest, step);
+    }
+}
+
+// Decides the mending of the pending record, knowing the time of the
+// record after it (when there is one), and takes its step.
+void settlePending(RecordSummary& s, bool haveNext, std::int64_t nextTime) {
+    const RecordSummary::Pending& p = s.pending;
+    const std::int64_t read = std::int64_t{p.seconds} * kSecond + p.microseconds;
+    std::int64_t time = read;
+    const std::int64_t mended = read + kSecond;
+    if (s.havePrevious && p.microseconds == 0 && p.seconds >= 0 && read <= s.previousTime &&
+        mended > s.previousTime && (!haveNext || mended <= nextTime)) {
+        time = mended;
+        keepFirst(s.rounding, RoundingStep{p.record, read});
+    }
+    if (s.havePrevious) {
+        takeStep(s, TimeStep{p.record, s.previousTime, time});
+    } else {
+        s.firstTime = time;
+    }
+    s.havePrevious = true;
+    s.previousTime = time;
+    s.lastTime = time;
+}
+
+// Text written into a string.
+struct Text {
+    std::string out;
+
+    Text& operator<<(std::string_view text) {
+        out += text;
+        return *this;
+    }
+    Text& operator<<(char c) {
+        out += c;
+        return *this;
+    }
+    Text& operator<<(std::uint64_t value) {
+        out += std::to_string(value);
+        return *this;
+    }
+    Text& operator<<(std::int32_t value) {
+        out += std::to_string(value);
+        return *this;
+    }
+};
+
+// A time of day, as the dump shows it.
+std::string timeText(std::int64_t time) {
+    return dumpTimeOfDay(time);
+}
+
+// A length in seconds with its six decimals, exact: "-0.500000".
+std::string secondsText(std::int64_t length) {
+    const std::uint64_t magnitude =
+        length < 0 ? 0 - static_cast<std::uint64_t>(length) : static_cast<std::uint64_t>(length);
+    std::string fraction = std::to_string(magnitude % kSecond);
+    fraction.insert(0, 6 - fraction.size(), '0');
+    return (length < 0 ? "-" : "") + std::to_string(magnitude / kSecond) + "." + fraction;
+}
+
+// The shortest text that reads back to the same double.
+std::string realText(double value) {
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
+// A rate in Hz, to six significant digits: "5", "49.9975".
+std::string rateText(std::int64_t median) {
+    char text[32];
+    const double rate = 1e6 / static_cast<double>(median);
+    return {text, std::to_chars(text, text + sizeof text, rate, std::chars_format::general, 6).ptr};
+}
+
+std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
+}
+
+} // namespace
+
+IntervalCounts::IntervalCounts() : table_(kTableSize) {}
+
+void IntervalCounts::add(std::int64_t length) {
+    assert(length > 0);
+    ++total_;
+    if (!coarse_.empty()) {
+        ++coarse_[coarseBin(static_cast<std::uint64_t>(length))];
+        return;
+    }
+    // Open addressing with a multiplicative hash; the table is at most half
+    // full, so a free entry is always near.
+    std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(length) * 0x9E3779B97F4A7C15u) >>
+                                              (64 - std::bit_width(kTableSize - 1)));
+    while (table_[at].length != 0 && table_[at].length != length) {
+        at = (at + 1) & (kTableSize - 1);
+    }
+    if (table_[at].length == 0) {
+        if (distinct_ == kMostDistinct) {
+            toCoarse();
+            ++coarse_[coarseBin(static_cast<std::uint64_t>(length))];
+            return;
+        }
+        table_[at].length = length;
+        ++distinct_;
+    }
+    ++table_[at].count;
+}
+
+void IntervalCounts::toCoarse() {
+    coarse_.assign(kCoarseBins, 0);
+    for (const Entry& entry : table_) {
+        if (entry.length != 0) {
+            coarse_[coarseBin(static_cast<std::uint64_t>(entry.length))] += entry.count;
+        }
+    }
+    std::vector<Entry>().swap(table_);
+}
+
+std::int64_t IntervalCounts::median() const {
+    if (total_ == 0) {
+        return 0;
+    }
+    const std::uint64_t rank = (total_ - 1) / 2; // counted from 0
+    std::uint64_t below = 0;
+    if (!exact()) {
+        for (std::size_t bin = 0; bin < coarse_.size(); ++bin) {
+            below += coarse_[bin];
+            if (below > rank) {
+                return coarseBinMiddle(bin);
+            }
+        }
+    }
+    std::vector<Entry> lengths;
+    lengths.reserve(distinct_);
+    std::copy_if(table_.begin(), table_.end(), std::back_inserter(lengths),
+                 [](const Entry& entry) { return entry.length != 0; });
+    std::sort(lengths.begin(), lengths.end(),
+              [](const Entry& a, const Entry& b) { return a.length < b.length; });
+    for (const Entry& entry : lengths) {
+        below += entry.count;
+        if (below > rank) {
+            return entry.length;
+        }
+    }
+    assert(false);
+    return 0;
+}
+
+std::uint64_t IntervalCounts::longerThanHalfAgain(std::int64_t length) const {
+    std::uint64_t longer = 0;
+    if (exact()) {
+        for (const Entry& entry : table_) {
+            if (entry.length != 0 && ::longerThanHalfAgain(entry.length, length)) {
+                longer += entry.count;
+            }
+        }
+    } else {
+        for (std::size_t bin = 0; bin < coarse_.size(); ++bin) {
+            if (::longerThanHalfAgain(coarseBinMiddle(bin), length)) {
+                longer += coarse_[bin];
+            }
+        }
+    }
+    return longer;
+}
+
+void addToSummary(RecordSummary& s, const AttitudeRecord& record) {
+    assert(!s.closed);
+    if (s.records != 0) {
+        settlePending(s, true, recordTime(record));
+    }
+    s.pending = {s.records, record.seconds, record.microseconds};
+    ++s.records;
+
+    if (std::find(s.days.begin(), s.days.begin() + static_cast<std::ptrdiff_t>(s.dayCount), record.day) ==
+        s.days.begin() + static_cast<std::ptrdiff_t>(s.dayCount)) {
+        if (s.dayCount < s.days.size()) {
+            s.days[s.dayCount++] = record.day;
+        } else {
+            s.moreDays = true;
+        }
+    }
+    for (SlotRange& range : s.slots) {
+        const double value = record.slots[range.slot - 1];
+        if (std::isnan(value)) {
+            ++range.notANumber;
+        } else if (std::isinf(value)) {
+            ++range.infinite;
+        } else if (range.finite++ == 0) {
+            range.min = value;
+            range.max = value;
+        } else {
+            range.min = std::min(range.min, value);
+            range.max = std::max(range.max, value);
+        }
+    }
+}
+
+void closeSummary(RecordSummary& s, std::uint64_t reservedRecords, std::uint64_t partialBytes) {
+    assert(!s.closed);
+    if (s.records != 0) {
+        settlePending(s, false, 0);
+    }
+    s.reservedRecords = reservedRecords;
+    s.partialBytes = partialBytes;
+    s.closed = true;
+}
+
+std::int64_t medianInterval(const RecordSummary& s) {
+    return s.intervals.median();
+}
+
+std::uint64_t gapCount(const RecordSummary& s) {
+    const std::int64_t median = medianInterval(s);
+    return median == 0 ? 0 : s.intervals.longerThanHalfAgain(median);
+}
+
+std::vector<TimeStep> longestGaps(const RecordSummary& s) {
+    const std::int64_t median = medianInterval(s);
+    std::vector<TimeStep> gaps;
+    for (std::size_t i = 0; i < s.longest.listedCount; ++i) {
+        if (median != 0 && longerThanHalfAgain(s.longest.listed[i].length(), median)) {
+            gaps.push_back(s.longest.listed[i]);
+        }
+    }
+    return gaps;
+}
+
+std::string summaryText(const RecordSummary& s, std::string_view name) {
+    assert(s.closed);
+    Text t;
+    constexpr std::string_view kIndent = "                    ";
+    const auto label = [&t](std::string_view word) {
+        t << "  " << word << std::string(18 - word.size(), ' ');
+    };
+    const auto step = [&t, kIndent](const TimeStep& shown) {
+        t << kIndent << "record " << shown.record << ": " << timeText(shown.from) << " to "
+          << timeText(shown.to) << ", " << secondsText(shown.length()) << " s\n";
+    };
+
+    t << escaped(name) << '\n';
+    label("records");
+    t << s.records;
+    if (s.dayCount != 0) {
+        t << (s.dayCount == 1 ? ", day " : ", days ");
+        for (std::size_t i = 0; i < s.dayCount; ++i) {
+            t << (i == 0 ? "" : ", ") << s.days[i];
+        }
+        t << (s.moreDays ? " and more" : "");
+    }
+    t << '\n';
+    if (s.records != 0) {
+        label("time");
+        t << timeText(s.firstTime) << " to " << timeText(s.lastTime) << '\n';
+    }
+    const std::int64_t median = medianInterval(s);
+    if (median != 0) {
+        const std::string_view about = s.intervals.exact() ? "" : "about ";
+        label("interval");
+        t << about << secondsText(median) << " s (median), " << about << rateText(median) << " Hz\n";
+        label("gaps");
+        const std::uint64_t gaps = gapCount(s);
+        const std::vector<TimeStep> longest = longestGaps(s);
+        t << (gaps == 0 ? "none" : std::to_string(gaps)) << " longer than " << about
+          << secondsText(median * 3 / 2) << " s";
+        t << (gaps == 0 ? "\n" : gaps > longest.size() ? ", the longest:\n" : ":\n");
+        for (const TimeStep& gap : longest) {
+            step(gap);
+        }
+    }
+    label("backward steps");
+    if (s.backward.count == 0) {
+        t << "none\n";
+    } else {
+        t << s.backward.count << (s.backward.count > s.backward.listedCount ? ", the first:\n" : ":\n");
+        for (std::size_t i = 0; i < s.backward.listedCount; ++i) {
+            step(s.backward.listed[i]);
+        }
+    }
+    label("repeated times");
+    if (s.repeated.count == 0) {
+        t << "none\n";
+    } else {
+        t << s.repeated.count << (s.repeated.count > s.repeated.listedCount ? ", the first:\n" : ":\n");
+        for (std::size_t i = 0; i < s.repeated.listedCount; ++i) {
+            t << kIndent << "record " << s.repeated.listed[i].record << ": "
+              << timeText(s.repeated.listed[i].to) << '\n';
+        }
+    }
+    label("rounding steps");
+    if (s.rounding.count == 0) {
+        t << "none\n";
+    } else {
+        t << s.rounding.count << ", records read one second early, mended"
+          << (s.rounding.count > s.rounding.listedCount ? "; the first:\n" : ":\n");
+        for (std::size_t i = 0; i < s.rounding.listedCount; ++i) {
+            const RoundingStep& r = s.rounding.listed[i];
+            t << kIndent << "record " << r.record << ": " << timeText(r.time) << " for "
+              << timeText(r.time + kSecond) << '\n';
+        }
+    }
+    for (const SlotRange& range : s.slots) {
+        label("slot" + std::to_string(range.slot));
+        if (range.finite != 0) {
+            t << realText(range.min) << " to " << realText(range.max);
+        } else {
+            t << "no number";
+        }
+        if (range.notANumber != 0) {
+            t << ", " << plural(range.notANumber, "NaN", "NaN");
+        }
+        if (range.infinite != 0) {
+            t << ", " << plural(range.infinite, "infinity", "infinities");
+        }
+        t << '\n';
+    }
+    if (s.reservedRecords != 0) {
+        label("reserved slots");
+        t << "not zero in " << s.reservedRecords << " of " << plural(s.records, "record", "records") << '\n';
+    }
+    if (s.partialBytes != 0) {
+        label("partial record");
+        t << plural(s.partialBytes, "byte", "bytes") << " at the end\n";
+    }
+    return t.out;
+}
+
+std::string summaryJson(const RecordSummary& s, std::string_view name) {
+    assert(s.closed);
+    Text t;
+    const auto time = [&t](std::string_view key, std::int64_t value) {
+        t << ",\"" << key << "\":\"" << timeText(value) << '"';
+    };
+    const auto steps = [&t](std::string_view key, const TimeStep* first, std::size_t count) {
+        t << ",\"" << key << "\":[";
+        for (std::size_t i = 0; i < count; ++i) {
+            const TimeStep& step = first[i];
+            t << (i == 0 ? "" : ",") << "{\"record\":" << step.record << ",\"from\":\"" << timeText(step.from)
+              << "\",\"to\":\"" << timeText(step.to) << "\",\"length\":" << secondsText(step.length()) << '}';
+        }
+        t << ']';
+    };
+    t << "{\"file\":" << dumpFileField(DumpFormat::Json, name) << ",\"records\":" << s.records
+      << ",\"days\":[";
+    for (std::size_t i = 0; i < s.dayCount; ++i) {
+        t << (i == 0 ? "" : ",") << s.days[i];
+    }
+    t << "],\"more_days\":" << (s.moreDays ? "true" : "false");
+    if (s.records != 0) {
+        time("first_time", s.firstTime);
+        time("last_time", s.lastTime);
+    }
+    const std::int64_t median = medianInterval(s);
+    if (median != 0) {
+        t << ",\"interval\":" << secondsText(median) << ",\"rate\":" << rateText(median)
+          << ",\"interval_exact\":" << (s.intervals.exact() ? "true" : "false")
+          << ",\"gap_threshold\":" << secondsText(median * 3 / 2) << ",\"gap_count\":" << gapCount(s);
+    }
+    const std::vector<TimeStep> gaps = longestGaps(s);
+    steps("gaps", gaps.data(), gaps.size());
+    t << ",\"backward_steps\":" << s.backward.count;
+    steps("backward", s.backward.listed.data(), s.backward.listedCount);
+    t << ",\"repeated_times\":" << s.repeated.count;
+    steps("repeated", s.repeated.listed.data(), s.repeated.listedCount);
+    t << ",\"rounding_steps\":" << s.rounding.count << ",\"rounding\":[";
+    for (std::size_t i = 0; i < s.rounding.listedCount; ++i) {
+        const RoundingStep& r = s.rounding.listed[i];
+        t << (i == 0 ? "" : ",") << "{\"record\":" << r.record << ",\"read\":\"" << timeText(r.time)
+          << "\",\"mended\":\"" << timeText(r.time + kSecond) << "\"}";
+    }
+    t << "],\"slots\":{";
+    for (std::size_t i = 0; i < s.slots.size(); ++i) {
+        const SlotRange& range = s.slots[i];
+        t << (i == 0 ? "" : ",") << "\"slot" << std::uint64_t{range.slot} << "\":{";
+        if (range.finite != 0) {
+            t << "\"min\":" << realText(range.min) << ",\"max\":" << realText(range.max) << ',';
+        } else {
+            t << "\"min\":null,\"max\":null,";
+        }
+        t << "\"nan\":" << range.notANumber << ",\"infinite\":" << range.infinite << '}';
+    }
+    t << "},\"reserved_slot_records\":" << s.reservedRecords << ",\"partial_record_bytes\":" << s.partialBytes
+      << "}\n";
+    return t.out;
+}

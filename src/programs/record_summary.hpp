@@ -1,0 +1,148 @@
+#pragma once
+
+// What trelvo-dump --summary says of one file of records: how many, which
+// days, the time they cover, the sampling interval and the gaps, the steps
+// backwards and the repeated times, the range of each carried slot. Records
+// are taken one at a time and the memory does not grow with their number.
+// Pure: the program reads the records and writes the text.
+//
+// The time fields are each rounded from the time on their own, so a record
+// whose time lies just below a whole second reads (k - 1 s, 0 us), almost a
+// second early. Such a record is taken for one second later where that puts
+// it back in order (it is at or before the record before it, one second
+// more puts it after that one and not after the record that follows); these
+// mended records are counted apart as rounding steps, and every other step
+// is measured between the mended times.
+
+#include "attitude_record.hpp"
+#include "record_dump.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How many of each kind of finding a summary lists: the longest gaps, the
+// first steps backwards, repeated times and rounding steps.
+inline constexpr std::size_t kSummaryListed = 5;
+
+// A step from one record's time to the next one's; record is the index of
+// the later one.
+struct TimeStep {
+    std::uint64_t record = 0;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    std::int64_t length() const { return to - from; }
+};
+
+// The positive steps, counted so that their median and the number longer
+// than half as much again come out exact to the microsecond: each distinct
+// length with its count, in a table of fixed size. A recording with more
+// distinct lengths than the table holds (no sampled recording has them; a
+// file of noise does) goes on in a histogram of 128 bins per power of two,
+// and its median and gap count are then close, within one bin, not exact.
+class IntervalCounts {
+public:
+    IntervalCounts();
+    void add(std::int64_t length); // length > 0
+    std::uint64_t count() const { return total_; }
+    bool exact() const { return coarse_.empty(); }
+    // The middle length, of two the shorter; 0 without any.
+    std::int64_t median() const;
+    // How many lengths are longer than 1.5 times this one.
+    std::uint64_t longerThanHalfAgain(std::int64_t length) const;
+
+    static constexpr std::size_t kTableSize = std::size_t{1} << 16;
+    static constexpr std::size_t kMostDistinct = kTableSize / 2;
+
+private:
+    struct Entry {
+        std::int64_t length = 0; // 0: empty
+        std::uint64_t count = 0;
+    };
+    void toCoarse();
+    std::vector<Entry> table_; // emptied when the lengths go to coarse_
+    std::vector<std::uint64_t> coarse_;
+    std::size_t distinct_ = 0;
+    std::uint64_t total_ = 0;
+};
+
+// The values of one carried slot: the finite ones' range, and how many are
+// not numbers or infinite.
+struct SlotRange {
+    std::size_t slot = 0;
+    std::uint64_t finite = 0;
+    double min = 0;
+    double max = 0;
+    std::uint64_t notANumber = 0;
+    std::uint64_t infinite = 0;
+};
+
+// A record mended for the rounding of its time fields: read at time, taken
+// for time + 1 s.
+struct RoundingStep {
+    std::uint64_t record = 0;
+    std::int64_t time = 0;
+};
+
+// A list of the first or the largest few findings and how many there are.
+template <typename T> struct Findings {
+    std::uint64_t count = 0;
+    std::array<T, kSummaryListed> listed{};
+    std::size_t listedCount = 0;
+};
+
+struct RecordSummary {
+    std::uint64_t records = 0;
+    std::array<std::int32_t, 4> days{}; // the first distinct days
+    std::size_t dayCount = 0;
+    bool moreDays = false;
+    std::int64_t firstTime = 0; // mended
+    std::int64_t lastTime = 0;  // mended
+    IntervalCounts intervals;
+    Findings<TimeStep> longest; // the longest positive steps, longest first
+    Findings<TimeStep> backward;
+    Findings<TimeStep> repeated;
+    Findings<RoundingStep> rounding;
+    std::array<SlotRange, kCarriedColumns.size()> slots = [] {
+        std::array<SlotRange, kCarriedColumns.size()> ranges{};
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            ranges[i].slot = kCarriedColumns[i].slot;
+        }
+        return ranges;
+    }();
+    std::uint64_t reservedRecords = 0; // with a non-zero reserved slot
+    std::uint64_t partialBytes = 0;    // of a record cut short at the end
+    bool closed = false;
+
+    // The last record taken, whose mending waits on the one after it, and
+    // the mended time of the record before it.
+    struct Pending {
+        std::uint64_t record = 0;
+        std::int32_t seconds = 0;
+        std::int32_t microseconds = 0;
+    } pending;
+    bool havePrevious = false;
+    std::int64_t previousTime = 0;
+};
+
+// Takes the next record of the file.
+void addToSummary(RecordSummary& summary, const AttitudeRecord& record);
+
+// Ends the file: its last record, and what the program found of its
+// reserved slots and a record cut short.
+void closeSummary(RecordSummary& summary, std::uint64_t reservedRecords, std::uint64_t partialBytes);
+
+// The median interval, 0 without one, and the gaps: steps longer than 1.5
+// times it.
+std::int64_t medianInterval(const RecordSummary& summary);
+std::uint64_t gapCount(const RecordSummary& summary);
+// The longest gaps, longest first (at most kSummaryListed).
+std::vector<TimeStep> longestGaps(const RecordSummary& summary);
+
+// A closed summary for a person, one screen, headed by the file's name as
+// messages show it; or as one JSON object on one line.
+std::string summaryText(const RecordSummary& summary, std::string_view name);
+std::string summaryJson(const RecordSummary& summary, std::string_view name);

@@ -1,0 +1,202 @@
+#include "attitude_record.hpp"
+#include "record_summary.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kSecond = 1000000;
+constexpr std::int64_t kTen = 36000 * kSecond; // 10:00:00
+
+// A record at this time, its fields as the converter writes them.
+AttitudeRecord at(std::int64_t time, std::int32_t day = 7) {
+    AttitudeRecord record;
+    record.day = day;
+    record.seconds = static_cast<std::int32_t>(time / kSecond);
+    record.microseconds = static_cast<std::int32_t>(time % kSecond);
+    return record;
+}
+
+// A record at a whole second whose time fields read one second early, as
+// the rounding of a time just below the second makes them.
+AttitudeRecord readEarly(std::int64_t time) {
+    EXPECT_EQ(time % kSecond, 0);
+    AttitudeRecord record = at(time);
+    --record.seconds;
+    return record;
+}
+
+std::unique_ptr<RecordSummary> summarize(const std::vector<AttitudeRecord>& records) {
+    auto summary = std::make_unique<RecordSummary>();
+    for (const AttitudeRecord& record : records) {
+        addToSummary(*summary, record);
+    }
+    closeSummary(*summary, 0, 0);
+    return summary;
+}
+
+// A 5 Hz recording with two gaps, a step of exactly 1.5 intervals that is
+// none, two steps backwards, a repeated time and three records read one
+// second early, the last of them the file's last record; and a record at a
+// whole second after a step back that one second more would not put in
+// order, which is a step backwards of the data.
+TEST(RecordSummary, FindsTheGapsStepsAndRoundingOfACraftedRecording) {
+    std::vector<AttitudeRecord> records;
+    std::int64_t t = kTen;
+    for (int i = 0; i < 100; ++i, t += 200000) {
+        records.push_back(i == 10 || i == 25 ? readEarly(t) : at(t)); // records 0 to 99
+    }
+    t += 1000000; // a gap of 1.2 s before record 100
+    for (int i = 100; i < 150; ++i, t += 200000) {
+        records.push_back(at(t));
+    }
+    t -= 200000;
+    records.push_back(at(t += 300000)); // record 150: 1.5 intervals, no gap
+    records.push_back(at(t += 300001)); // record 151: a gap
+    for (int i = 152; i < 160; ++i) {
+        records.push_back(at(t += 200000));
+    }
+    const std::int64_t beforeBack = t;
+    records.push_back(at(t -= 500000)); // record 160: back 0.5 s
+    records.push_back(at(t));           // record 161: the same time again
+    const std::int64_t reset = kTen + 32 * kSecond;
+    records.push_back(at(reset)); // record 162: back to a whole second, and on from there
+    for (int i = 163; i < 167; ++i) {
+        records.push_back(at(reset + (i - 162) * 200000));
+    }
+    records.push_back(readEarly(reset + kSecond)); // record 167, the last
+
+    const auto s = summarize(records);
+    EXPECT_EQ(s->records, 168u);
+    EXPECT_EQ(s->firstTime, kTen);
+    EXPECT_EQ(s->lastTime, reset + kSecond);
+    EXPECT_TRUE(s->intervals.exact());
+    EXPECT_EQ(s->intervals.count(), 167u - 3u);
+    EXPECT_EQ(medianInterval(*s), 200000);
+
+    EXPECT_EQ(gapCount(*s), 2u);
+    const std::vector<TimeStep> gaps = longestGaps(*s);
+    ASSERT_EQ(gaps.size(), 2u);
+    EXPECT_EQ(gaps[0].record, 100u);
+    EXPECT_EQ(gaps[0].from, kTen + 19800000);
+    EXPECT_EQ(gaps[0].length(), 1200000);
+    EXPECT_EQ(gaps[1].record, 151u);
+    EXPECT_EQ(gaps[1].length(), 300001);
+
+    ASSERT_EQ(s->backward.count, 2u);
+    EXPECT_EQ(s->backward.listed[0].record, 160u);
+    EXPECT_EQ(s->backward.listed[0].from, beforeBack);
+    EXPECT_EQ(s->backward.listed[0].length(), -500000);
+    EXPECT_EQ(s->backward.listed[1].record, 162u);
+    EXPECT_EQ(s->backward.listed[1].to, reset);
+    ASSERT_EQ(s->repeated.count, 1u);
+    EXPECT_EQ(s->repeated.listed[0].record, 161u);
+
+    ASSERT_EQ(s->rounding.count, 3u);
+    const std::uint64_t mended[] = {10, 25, 167};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(s->rounding.listed[i].record, mended[i]);
+    }
+    EXPECT_EQ(s->rounding.listed[0].time, kTen + kSecond); // read at 10:00:01 for 10:00:02
+}
+
+// Without the mending, each record read early would be a step back and a
+// gap; at 1 Hz two such records in a row are both mended.
+TEST(RecordSummary, MendsRoundingAtOneHertzToo) {
+    const auto s = summarize(
+        {at(kTen), readEarly(kTen + kSecond), readEarly(kTen + 2 * kSecond), at(kTen + 3 * kSecond)});
+    EXPECT_EQ(s->rounding.count, 2u);
+    EXPECT_EQ(s->backward.count + s->repeated.count + gapCount(*s), 0u);
+    EXPECT_EQ(medianInterval(*s), kSecond);
+}
+
+TEST(RecordSummary, MedianIsTheShorterMiddleLength) {
+    IntervalCounts counts;
+    EXPECT_EQ(counts.median(), 0);
+    for (const std::int64_t length : {6, 3, 7, 4}) {
+        counts.add(length);
+    }
+    EXPECT_EQ(counts.median(), 4);
+    EXPECT_EQ(counts.longerThanHalfAgain(4), 1u); // 7; 6 is just 1.5 times 4
+}
+
+// A file of noise has more distinct steps than the table holds: the counts
+// go on in bins, and the median is close.
+TEST(RecordSummary, IntervalsBeyondTheTableAreCountedInBins) {
+    IntervalCounts counts;
+    for (std::int64_t i = 0; i < 100000; ++i) {
+        counts.add(20000);
+    }
+    for (std::int64_t i = 1; i < static_cast<std::int64_t>(IntervalCounts::kMostDistinct); ++i) {
+        counts.add(1000000 + i * 37); // distinct, all long
+    }
+    EXPECT_TRUE(counts.exact());
+    EXPECT_EQ(counts.median(), 20000);
+    EXPECT_EQ(counts.longerThanHalfAgain(20000), IntervalCounts::kMostDistinct - 1);
+    counts.add(7); // one distinct length too many
+    EXPECT_FALSE(counts.exact());
+    EXPECT_EQ(counts.count(), 100000u + IntervalCounts::kMostDistinct);
+    EXPECT_NEAR(static_cast<double>(counts.median()), 20000.0, 20000.0 / 128);
+    EXPECT_EQ(counts.longerThanHalfAgain(counts.median()), IntervalCounts::kMostDistinct - 1);
+}
+
+TEST(RecordSummary, SlotRangesDaysAndBothForms) {
+    std::vector<AttitudeRecord> records = {at(kTen, 1), at(kTen + 200000, 2), at(kTen + 400000, 2)};
+    records[0].slots[0] = -1.5;
+    records[1].slots[0] = std::numeric_limits<double>::quiet_NaN();
+    records[2].slots[0] = 2.25;
+    records[0].slots[1] = std::numeric_limits<double>::infinity();
+    records[1].slots[1] = -std::numeric_limits<double>::infinity();
+    records[2].slots[1] = std::numeric_limits<double>::quiet_NaN();
+    auto s = std::make_unique<RecordSummary>();
+    for (const AttitudeRecord& record : records) {
+        addToSummary(*s, record);
+    }
+    closeSummary(*s, 1, 4);
+    EXPECT_EQ(summaryText(*s, "a.bin"), "a.bin\n"
+                                        "  records           3, days 1, 2\n"
+                                        "  time              10:00:00.000000 to 10:00:00.400000\n"
+                                        "  interval          0.200000 s (median), 5 Hz\n"
+                                        "  gaps              none longer than 0.300000 s\n"
+                                        "  backward steps    none\n"
+                                        "  repeated times    none\n"
+                                        "  rounding steps    none\n"
+                                        "  slot1             -1.5 to 2.25, 1 NaN\n"
+                                        "  slot2             no number, 1 NaN, 2 infinities\n"
+                                        "  slot5             0 to 0\n"
+                                        "  slot9             0 to 0\n"
+                                        "  slot10            0 to 0\n"
+                                        "  reserved slots    not zero in 1 of 3 records\n"
+                                        "  partial record    4 bytes at the end\n");
+    EXPECT_EQ(summaryJson(*s, "a.bin"),
+              "{\"file\":\"a.bin\",\"records\":3,\"days\":[1,2],\"more_days\":false,"
+              "\"first_time\":\"10:00:00.000000\",\"last_time\":\"10:00:00.400000\",\"interval\":0.200000,"
+              "\"rate\":5,\"interval_exact\":true,\"gap_threshold\":0.300000,\"gap_count\":0,\"gaps\":[],"
+              "\"backward_steps\":0,\"backward\":[],\"repeated_times\":0,\"repeated\":[],"
+              "\"rounding_steps\":0,\"rounding\":[],\"slots\":{"
+              "\"slot1\":{\"min\":-1.5,\"max\":2.25,\"nan\":1,\"infinite\":0},"
+              "\"slot2\":{\"min\":null,\"max\":null,\"nan\":1,\"infinite\":2},"
+              "\"slot5\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0},"
+              "\"slot9\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0},"
+              "\"slot10\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0}},"
+              "\"reserved_slot_records\":1,\"partial_record_bytes\":4}\n");
+
+    // An empty file, and more days than are named.
+    auto empty = std::make_unique<RecordSummary>();
+    closeSummary(*empty, 0, 0);
+    EXPECT_EQ(summaryText(*empty, "e").substr(0, 30), "e\n  records           0\n  back");
+    auto days = std::make_unique<RecordSummary>();
+    for (std::int32_t day = 1; day <= 6; ++day) {
+        addToSummary(*days, at(kTen + day, day));
+    }
+    closeSummary(*days, 0, 0);
+    EXPECT_NE(summaryText(*days, "d").find("days 1, 2, 3, 4 and more\n"), std::string::npos);
+}
+
+} // namespace
