@@ -151,8 +151,8 @@ public:
         case 8: // a number with no digit
             numbers[pick(7)] = std::string(pick(2) == 0 ? "-" : "") + (pick(2) == 0 ? "." : "+");
             break;
-        case 9: // a byte that belongs to no number
-            numbers[pick(7)].insert(pick(2), 1, "x,\v\f\r\x80"[pick(6)]);
+        case 9: // a byte that belongs to no number, among them the neighbours of the digits
+            numbers[pick(7)].insert(pick(2), 1, "x,\v\f\r\x80:/"[pick(8)]);
             break;
         case 10: // white space before the first number
             numbers[0].insert(0, pick(2) == 0 ? " " : "\t");
@@ -165,6 +165,9 @@ public:
             break;
         case 13: // an empty line
             return "\n";
+        case 14: // a line feed in place of a separator: one sample over two lines
+            separators[pick(6)] = "\n";
+            break;
         default: // as made
             break;
         }
@@ -356,6 +359,52 @@ TEST(LineKernel, RunsWithEachKernelAreTheRunWithoutOne) {
                 SCOPED_TRACE(kernelName(kernel));
                 EXPECT_EQ(run(kernel), careful);
             }
+        }
+    }
+}
+
+// A fault after lines that the kernels take names its own line, whichever
+// kernel ran: the kernels refuse the bytes next to the digits, and a sample
+// that runs over two lines, which the careful road reads as one sample of two
+// lines, so that the lines counted stay true.
+TEST(LineKernel, AFaultAfterKernelLinesNamesItsLine) {
+    std::string lines; // 40 lines of the common form
+    for (int i = 0; i < 40; ++i) {
+        lines += "12.5 1 2 3 4 5 6\n";
+    }
+    struct Case {
+        std::string text;
+        std::uint64_t records;
+        std::uint64_t line;
+        std::string faultText;
+    };
+    const Case cases[] = {
+        {lines + "12.5 1:5 2 3 4 5 6\n" + lines, 40, 41, ":5"},
+        {lines + "12.5 1/5 2 3 4 5 6\n" + lines, 40, 41, "/5"},
+        {lines + "12.5 9: 2 3 4 5 6\n" + lines, 40, 41, ":"},
+        {lines + "12.5 1 2\n3 4 5 6\n12.5 1 2 x 4 5 6\n" + lines, 41, 43, "x"},
+        {lines + "12.5 1 2 3 4 5\n6\n" + lines + "12.5 x\n" + lines, 81, 83, "x"},
+        {lines + "12.5\n1 2 3 4 5 6\n" + lines + lines + "1 2 3 4 5 6 x\n", 121, 123, "x"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::optional<LineKernel>> roads{std::nullopt};
+        for (const LineKernel kernel : runnableKernels()) {
+            roads.emplace_back(kernel);
+        }
+        for (const std::optional<LineKernel> road : roads) {
+            SCOPED_TRACE(road ? kernelName(*road) : "no kernel");
+            SCOPED_TRACE(c.faultText + " at line " + std::to_string(c.line));
+            MemorySource memory{c.text};
+            NavInput input(memory.source());
+            MemorySink sink;
+            OutputBuffer output(sink.sink(), kDefaultOutputCapacity);
+            TimeSpan span;
+            const ConversionResult result = convert(input, output, kDay, span, road);
+            EXPECT_EQ(result.outcome, ConversionOutcome::Malformed);
+            EXPECT_EQ(result.records, c.records);
+            EXPECT_EQ(sink.bytes.size(), c.records * kAttitudeRecordSize);
+            EXPECT_EQ(result.inputFault.line, c.line);
+            EXPECT_EQ(result.inputFault.text, c.faultText);
         }
     }
 }
