@@ -94,6 +94,15 @@ template <typename T> struct Findings {
     std::size_t listedCount = 0;
 };
 
+// One empty range for each carried slot, in the layout table's order.
+constexpr std::array<SlotRange, kCarriedColumns.size()> carriedSlotRanges() {
+    std::array<SlotRange, kCarriedColumns.size()> ranges{};
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        ranges[i].slot = kCarriedColumns[i].slot;
+    }
+    return ranges;
+}
+
 struct RecordSummary {
     std::uint64_t records = 0;
     std::array<std::int32_t, 4> days{}; // the first distinct days
@@ -106,13 +115,7 @@ struct RecordSummary {
     Findings<TimeStep> backward;
     Findings<TimeStep> repeated;
     Findings<RoundingStep> rounding;
-    std::array<SlotRange, kCarriedColumns.size()> slots = [] {
-        std::array<SlotRange, kCarriedColumns.size()> ranges{};
-        for (std::size_t i = 0; i < ranges.size(); ++i) {
-            ranges[i].slot = kCarriedColumns[i].slot;
-        }
-        return ranges;
-    }();
+    std::array<SlotRange, kCarriedColumns.size()> slots = carriedSlotRanges();
     std::uint64_t reservedRecords = 0; // with a non-zero reserved slot
     std::uint64_t partialBytes = 0;    // of a record cut short at the end
     bool closed = false;
