@@ -80,6 +80,15 @@ struct SlotRange {
     std::uint64_t infinite = 0;
 };
 
+// Each carried slot's range before any value.
+constexpr std::array<SlotRange, kCarriedColumns.size()> noSlotValues() {
+    std::array<SlotRange, kCarriedColumns.size()> ranges{};
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        ranges[i].slot = kCarriedColumns[i].slot;
+    }
+    return ranges;
+}
+
 // A record mended for the rounding of its time fields: read at time, taken
 // for time + 1 s.
 struct RoundingStep {
@@ -132,13 +141,7 @@ struct RecordSummary {
     Findings<TimeStep> backward;
     Findings<TimeStep> repeated;
     Findings<RoundingStep> rounding;
-    std::array<SlotRange, kCarriedColumns.size()> slots = [] {
-        std::array<SlotRange, kCarriedColumns.size()> ranges{};
-        for (std::size_t i = 0; i < ranges.size(); ++i) {
-            ranges[i].slot = kCarriedColumns[i].slot;
-        }
-        return ranges;
-    }();
+    std::array<SlotRange, kCarriedColumns.size()> slots = noSlotValues();
     std::uint64_t reservedRecords = 0; // with a non-zero reserved slot
     std::uint64_t partialBytes = 0;    // of a record cut short at the end
     bool closed = false;
