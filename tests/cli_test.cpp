@@ -982,6 +982,49 @@ TEST_F(Cli, DumpSumsUpARecording) {
                      "Try 'trelvo-dump --help' for more information.\n");
 }
 
+// The drawing is written after the input is read, never over the input.
+TEST_F(Cli, DumpPlotsAFile) {
+    spit(path("in.nav"), "10.5 1 2 3 4 5 6\n10.6 2 3 4 5 6 7\n11 3 4 5 6 7 8\n");
+    ASSERT_EQ(run({path("in.nav"), path("in.bin"), "45"}).status, 0);
+    const std::string records = slurp(path("in.bin"));
+    Result r = runDump({"--plot=" + path("out.svg").string(), path("in.bin")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    const std::string svg = slurp(path("out.svg"));
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    EXPECT_NE(svg.find("3 records, 10:30:00.000000 to 11:00:00.000000; shaded: gaps longer than"),
+              std::string::npos);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+
+    // With --summary the summary goes to standard output; from standard input too.
+    r = runDump({"--summary", "--json", "--plot=" + path("out.svg").string(), "-"}, stdinPiped(records));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("{\"file\":\"-\",\"records\":3,", 0), 0u);
+    EXPECT_NE(slurp(path("out.svg")).find("-: 3 records"), std::string::npos);
+
+    r = runDump({"--plot=" + path("in.bin").string(), path("in.bin")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo-dump: " + path("in.bin").string() + ": output is the same file as the input\n");
+    EXPECT_EQ(slurp(path("in.bin")), records);
+
+    r = runDump({"--plot=" + path("none.svg").string(), path("missing.bin")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(fs::exists(path("none.svg")));
+
+    const std::vector<std::vector<Arg>> wrong = {
+        {"--plot=", path("in.bin")},
+        {"--plot=" + path("x.svg").string(), path("in.bin"), path("in.bin")},
+        {"--csv", "--plot=" + path("x.svg").string(), path("in.bin")},
+    };
+    for (const auto& args : wrong) {
+        r = runDump(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Try 'trelvo-dump --help'"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(path("x.svg")));
+}
+
 TEST_F(Cli, DumpCommandLine) {
     Result r = runDump({});
     EXPECT_EQ(r.status, 1);

@@ -68,7 +68,7 @@ TEST(RecordSummary, FindsTheGapsStepsAndRoundingOfACraftedRecording) {
     const std::int64_t reset = kTen + 32 * kSecond;
     records.push_back(at(reset)); // record 162: back to a whole second, and on from there
     for (int i = 163; i < 167; ++i) {
-        records.push_back(at(reset + (i - 162) * 200000));
+        records.push_back(at(reset + std::int64_t{i - 162} * 200000));
     }
     records.push_back(readEarly(reset + kSecond)); // record 167, the last
 

@@ -80,26 +80,33 @@ void takeStep(RecordSummary& s, const TimeStep& step) {
     }
 }
 
-// Decides the mending of the pending record, knowing the time of the
-// record after it (when there is one), and takes its step.
-void settlePending(RecordSummary& s, bool haveNext, std::int64_t nextTime) {
-    const RecordSummary::Pending& p = s.pending;
-    const std::int64_t read = std::int64_t{p.seconds} * kSecond + p.microseconds;
-    std::int64_t time = read;
+// Settles the pending record, knowing the time of the record after it
+// when there is one.
+void settle(TimeMending& m, bool haveNext, std::int64_t nextTime, SettledRecord& settled) {
+    const AttitudeRecord& p = m.pending;
+    const std::int64_t read = recordTime(p);
     const std::int64_t mended = read + kSecond;
-    if (s.havePrevious && p.microseconds == 0 && p.seconds >= 0 && read <= s.previousTime &&
-        mended > s.previousTime && (!haveNext || mended <= nextTime)) {
-        time = mended;
-        keepFirst(s.rounding, RoundingStep{p.record, read});
+    settled.index = m.taken - 1;
+    settled.record = p;
+    settled.mended = m.havePrevious && p.microseconds == 0 && p.seconds >= 0 && read <= m.previousTime &&
+                     mended > m.previousTime && (!haveNext || mended <= nextTime);
+    settled.time = settled.mended ? mended : read;
+    settled.first = !m.havePrevious;
+    settled.previousTime = m.previousTime;
+    m.havePrevious = true;
+    m.previousTime = settled.time;
+}
+
+void takeSettled(RecordSummary& s, const SettledRecord& settled) {
+    if (settled.mended) {
+        keepFirst(s.rounding, RoundingStep{settled.index, recordTime(settled.record)});
     }
-    if (s.havePrevious) {
-        takeStep(s, TimeStep{p.record, s.previousTime, time});
+    if (settled.first) {
+        s.firstTime = settled.time;
     } else {
-        s.firstTime = time;
+        takeStep(s, TimeStep{settled.index, settled.previousTime, settled.time});
     }
-    s.havePrevious = true;
-    s.previousTime = time;
-    s.lastTime = time;
+    s.lastTime = settled.time;
 }
 
 // Text written into a string.
@@ -243,14 +250,28 @@ std::uint64_t IntervalCounts::longerThanHalfAgain(std::int64_t length) const {
     return longer;
 }
 
-void addToSummary(RecordSummary& s, const AttitudeRecord& record) {
-    assert(!s.closed);
-    if (s.records != 0) {
-        settlePending(s, true, recordTime(record));
+bool mendNext(TimeMending& m, const AttitudeRecord& record, SettledRecord& settled) {
+    const bool settles = m.taken != 0;
+    if (settles) {
+        settle(m, true, recordTime(record), settled);
     }
-    s.pending = {s.records, record.seconds, record.microseconds};
-    ++s.records;
+    m.pending = record;
+    ++m.taken;
+    return settles;
+}
 
+bool mendLast(TimeMending& m, SettledRecord& settled) {
+    if (m.taken == 0) {
+        return false;
+    }
+    settle(m, false, 0, settled);
+    m.taken = 0;
+    return true;
+}
+
+bool addToSummary(RecordSummary& s, const AttitudeRecord& record, SettledRecord& settled) {
+    assert(!s.closed);
+    ++s.records;
     if (std::find(s.days.begin(), s.days.begin() + static_cast<std::ptrdiff_t>(s.dayCount), record.day) ==
         s.days.begin() + static_cast<std::ptrdiff_t>(s.dayCount)) {
         if (s.dayCount < s.days.size()) {
@@ -273,16 +294,34 @@ void addToSummary(RecordSummary& s, const AttitudeRecord& record) {
             range.max = std::max(range.max, value);
         }
     }
+    if (!mendNext(s.mending, record, settled)) {
+        return false;
+    }
+    takeSettled(s, settled);
+    return true;
 }
 
-void closeSummary(RecordSummary& s, std::uint64_t reservedRecords, std::uint64_t partialBytes) {
+void addToSummary(RecordSummary& s, const AttitudeRecord& record) {
+    SettledRecord settled;
+    (void)addToSummary(s, record, settled);
+}
+
+bool closeSummary(RecordSummary& s, std::uint64_t reservedRecords, std::uint64_t partialBytes,
+                  SettledRecord& settled) {
     assert(!s.closed);
-    if (s.records != 0) {
-        settlePending(s, false, 0);
+    const bool settles = mendLast(s.mending, settled);
+    if (settles) {
+        takeSettled(s, settled);
     }
     s.reservedRecords = reservedRecords;
     s.partialBytes = partialBytes;
     s.closed = true;
+    return settles;
+}
+
+void closeSummary(RecordSummary& s, std::uint64_t reservedRecords, std::uint64_t partialBytes) {
+    SettledRecord settled;
+    (void)closeSummary(s, reservedRecords, partialBytes, settled);
 }
 
 std::int64_t medianInterval(const RecordSummary& s) {

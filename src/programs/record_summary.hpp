@@ -80,6 +80,15 @@ struct SlotRange {
     std::uint64_t infinite = 0;
 };
 
+// Each carried slot's range before any value.
+constexpr std::array<SlotRange, kCarriedColumns.size()> noSlotValues() {
+    std::array<SlotRange, kCarriedColumns.size()> ranges{};
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        ranges[i].slot = kCarriedColumns[i].slot;
+    }
+    return ranges;
+}
+
 // A record mended for the rounding of its time fields: read at time, taken
 // for time + 1 s.
 struct RoundingStep {
@@ -94,14 +103,31 @@ template <typename T> struct Findings {
     std::size_t listedCount = 0;
 };
 
-// One empty range for each carried slot, in the layout table's order.
-constexpr std::array<SlotRange, kCarriedColumns.size()> carriedSlotRanges() {
-    std::array<SlotRange, kCarriedColumns.size()> ranges{};
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-        ranges[i].slot = kCarriedColumns[i].slot;
-    }
-    return ranges;
-}
+// A record with its time as the summary and the plot take it: mended where
+// the rounding of its time fields read it a second early.
+struct SettledRecord {
+    std::uint64_t index = 0;
+    std::int64_t time = 0; // mended
+    bool mended = false;
+    bool first = true;             // no record before it
+    std::int64_t previousTime = 0; // the mended time of the record before it
+    AttitudeRecord record;
+};
+
+// A file's records, settled one record late: whether a record is mended
+// depends on the record after it.
+struct TimeMending {
+    std::uint64_t taken = 0;
+    AttitudeRecord pending; // the last record taken
+    bool havePrevious = false;
+    std::int64_t previousTime = 0; // the mended time of the record before it
+};
+
+// Takes the next record; returns whether that settles the record before it,
+// then given in settled.
+bool mendNext(TimeMending& mending, const AttitudeRecord& record, SettledRecord& settled);
+// At the file's end: settles its last record, if it has any.
+bool mendLast(TimeMending& mending, SettledRecord& settled);
 
 struct RecordSummary {
     std::uint64_t records = 0;
@@ -115,27 +141,23 @@ struct RecordSummary {
     Findings<TimeStep> backward;
     Findings<TimeStep> repeated;
     Findings<RoundingStep> rounding;
-    std::array<SlotRange, kCarriedColumns.size()> slots = carriedSlotRanges();
+    std::array<SlotRange, kCarriedColumns.size()> slots = noSlotValues();
     std::uint64_t reservedRecords = 0; // with a non-zero reserved slot
     std::uint64_t partialBytes = 0;    // of a record cut short at the end
     bool closed = false;
-
-    // The last record taken, whose mending waits on the one after it, and
-    // the mended time of the record before it.
-    struct Pending {
-        std::uint64_t record = 0;
-        std::int32_t seconds = 0;
-        std::int32_t microseconds = 0;
-    } pending;
-    bool havePrevious = false;
-    std::int64_t previousTime = 0;
+    TimeMending mending;
 };
 
-// Takes the next record of the file.
+// Takes the next record of the file. Where that settles the record before
+// it, that record is also given in settled, for a plot to take, and true
+// returned.
+bool addToSummary(RecordSummary& summary, const AttitudeRecord& record, SettledRecord& settled);
 void addToSummary(RecordSummary& summary, const AttitudeRecord& record);
 
-// Ends the file: its last record, and what the program found of its
-// reserved slots and a record cut short.
+// Ends the file: its last record (given in settled as above), and what the
+// program found of its reserved slots and a record cut short.
+bool closeSummary(RecordSummary& summary, std::uint64_t reservedRecords, std::uint64_t partialBytes,
+                  SettledRecord& settled);
 void closeSummary(RecordSummary& summary, std::uint64_t reservedRecords, std::uint64_t partialBytes);
 
 // The median interval, 0 without one, and the gaps: steps longer than 1.5

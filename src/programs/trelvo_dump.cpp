@@ -1,6 +1,6 @@
-// trelvo-dump [--csv | --json] [--summary] FILE...: shows the records of
-// binary attitude files, one line each, or sums each file up, and says what
-// in them is not as the format wants.
+// trelvo-dump [--csv | --json] [--summary] [--plot=OUT.svg] FILE...: shows
+// the records of binary attitude files, one line each, sums each file up or
+// draws one, and says what in them is not as the format wants.
 
 #include "attitude_record.hpp"
 #include "byte_io.hpp"
@@ -9,6 +9,7 @@
 #include "messages.hpp"
 #include "platform.hpp"
 #include "record_dump.hpp"
+#include "record_plot.hpp"
 #include "record_summary.hpp"
 
 #include <algorithm>
@@ -37,6 +38,8 @@ std::string helpText() {
            "                 days, time, sampling interval, gaps, steps backwards,\n"
            "                 repeated times, rounding steps and the range of each\n"
            "                 carried slot; with --json one JSON object per file\n"
+           "      --plot=OUT.svg  draw the carried slots of the one FILE over the time\n"
+           "                 of day into OUT.svg, a panel each, the gaps shaded\n"
            "  -h, --help     display this help and exit\n"
            "      --version  output version information and exit\n"
            "\n"
@@ -194,6 +197,82 @@ int finish(OutputBuffer& output, bool sound) {
     return sound ? kStatusSuccess : kStatusFailure;
 }
 
+// Draws the carried slots of one file (and sums it up, with --summary) into
+// an SVG file. The input is read to its end before the drawing's file is
+// opened, and a drawing's file that is the input itself is refused before
+// it is truncated.
+int plotFile(std::string_view name, const std::string& plotPath, bool withSummary, DumpFormat format) {
+    File input;
+    FileIdentity inputIdentity;
+    const bool standardInput = name == "-";
+    if (!standardInput) {
+        if (const int error = openForReading(std::string(name), input); error != 0) {
+            report(name, systemReason(error));
+            return kStatusFailure;
+        }
+    }
+    if (const int error = standardInput ? identifyStandard(StandardStream::Input, inputIdentity)
+                                        : identify(input, inputIdentity);
+        error != 0) {
+        report(name, systemReason(error));
+        return kStatusFailure;
+    }
+    const auto summary = std::make_unique<RecordSummary>();
+    const auto plot = std::make_unique<RecordPlot>();
+    FileContents contents;
+    SettledRecord settled;
+    bool sound = readRecords(
+        DumpSource{standardInput ? nullptr : &input}, name,
+        [&](std::uint64_t, const AttitudeRecord& record) {
+            if (addToSummary(*summary, record, settled)) {
+                addToPlot(*plot, settled);
+            }
+        },
+        contents);
+    if (!contents.readToEnd) {
+        return kStatusFailure;
+    }
+    if (closeSummary(*summary, contents.reserved.records, contents.partialBytes, settled)) {
+        addToPlot(*plot, settled);
+    }
+    (void)closeFile(input);
+
+    File output;
+    FileIdentity outputIdentity;
+    if (const int error = openForWriting(plotPath, output); error != 0) {
+        report(plotPath, systemReason(error));
+        return kStatusFailure;
+    }
+    if (const int error = identify(output, outputIdentity); error != 0) {
+        report(plotPath, systemReason(error));
+        return kStatusFailure;
+    }
+    if (sameFile(inputIdentity, outputIdentity)) {
+        report(plotPath, "output is the same file as the input");
+        return kStatusFailure;
+    }
+    const std::string svg = plotSvg(*plot, *summary, name);
+    std::size_t written = 0;
+    int error = outputIdentity.kind == FileKind::Regular ? truncateFile(output, 0) : 0;
+    if (error == 0) {
+        error = writeAll(output, svg.data(), svg.size(), written);
+    }
+    const int closeError = closeFile(output);
+    if (error == 0) {
+        error = closeError;
+    }
+    if (error != 0) {
+        report(plotPath, systemReason(error));
+        return kStatusFailure;
+    }
+    if (withSummary) {
+        OutputBuffer text({writeStandardOutput, nullptr}, std::size_t{1} << 16);
+        putText(text, format == DumpFormat::Json ? summaryJson(*summary, name) : summaryText(*summary, name));
+        sound = finish(text, sound) == kStatusSuccess && sound;
+    }
+    return sound ? kStatusSuccess : kStatusFailure;
+}
+
 // Opens each file in turn (standard input for -) and hands it to show;
 // reports the files that cannot be opened. Returns false where anything
 // was wrong.
@@ -233,6 +312,7 @@ int usageError(const std::string& problem) {
 int run(const std::vector<std::string>& args) {
     DumpFormat format = DumpFormat::Table;
     bool summary = false;
+    std::string plotPath;
     std::vector<std::string_view> files;
     bool optionsEnded = false;
     for (const std::string& argument : args) {
@@ -247,6 +327,11 @@ int run(const std::vector<std::string>& args) {
             format = DumpFormat::Json;
         } else if (arg == "--summary") {
             summary = true;
+        } else if (arg.starts_with("--plot=")) {
+            plotPath = std::string(arg.substr(7));
+            if (plotPath.empty()) {
+                return usageError("'--plot=' wants the name of the drawing's file");
+            }
         } else if (arg == "-h" || arg == "--help") {
             return writeText(StandardStream::Output, helpText()) == 0 ? kStatusSuccess : kStatusFailure;
         } else if (arg == "--version") {
@@ -262,6 +347,15 @@ int run(const std::vector<std::string>& args) {
     }
     if (summary && format == DumpFormat::Csv) {
         return usageError("a summary is text or JSON, not CSV");
+    }
+    if (!plotPath.empty()) {
+        if (files.size() != 1) {
+            return usageError("'--plot' draws one file");
+        }
+        if (format != DumpFormat::Table && !summary) {
+            return usageError("'--plot' shows no records; with '--summary' it sums the file up");
+        }
+        return plotFile(files[0], plotPath, summary, format);
     }
 
     if (summary) {

@@ -1,0 +1,353 @@
+#include "record_plot.hpp"
+
+#include "messages.hpp"
+#include "record_dump.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr std::int64_t kSecond = 1000000;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr std::size_t kSlots = kCarriedColumns.size();
+
+PlotBin emptyBin() {
+    PlotBin bin;
+    bin.min.fill(kInfinity);
+    bin.max.fill(-kInfinity);
+    return bin;
+}
+
+PlotBin merged(const PlotBin& a, const PlotBin& b) {
+    PlotBin bin = a;
+    bin.records += b.records;
+    for (std::size_t s = 0; s < kSlots; ++s) {
+        bin.min[s] = std::min(bin.min[s], b.min[s]);
+        bin.max[s] = std::max(bin.max[s], b.max[s]);
+    }
+    if (b.gapLength > bin.gapLength) {
+        bin.gapStart = b.gapStart;
+        bin.gapLength = b.gapLength;
+    }
+    return bin;
+}
+
+// Widens the bins, two into one, until they cover time: towards later
+// times the first half of the bins takes them all, towards earlier ones
+// the second half.
+void cover(RecordPlot& plot, std::int64_t time) {
+    constexpr std::size_t kHalf = kPlotBins / 2;
+    while (time >= plot.origin + static_cast<std::int64_t>(kPlotBins) * plot.width) {
+        for (std::size_t j = 0; j < kHalf; ++j) {
+            plot.bins[j] = merged(plot.bins[2 * j], plot.bins[2 * j + 1]);
+        }
+        std::fill(plot.bins.begin() + kHalf, plot.bins.end(), emptyBin());
+        plot.width *= 2;
+    }
+    while (time < plot.origin) {
+        for (std::size_t j = kPlotBins; j-- > kHalf;) {
+            plot.bins[j] = merged(plot.bins[2 * j - kPlotBins], plot.bins[2 * j - kPlotBins + 1]);
+        }
+        std::fill(plot.bins.begin(), plot.bins.begin() + kHalf, emptyBin());
+        plot.origin -= static_cast<std::int64_t>(kPlotBins) * plot.width;
+        plot.width *= 2;
+    }
+}
+
+PlotBin& binOf(RecordPlot& plot, std::int64_t time) {
+    return plot.bins[static_cast<std::size_t>((time - plot.origin) / plot.width)];
+}
+
+// Numbers in the drawing: coordinates to a tenth of a pixel, values to six
+// significant digits.
+std::string coordinate(double value) {
+    char text[32];
+    return {text,
+            std::to_chars(text, text + sizeof text, std::round(value * 10) / 10, std::chars_format::fixed, 1)
+                .ptr};
+}
+
+std::string valueText(double value, int digits = 6) {
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr};
+}
+
+// A panel's largest and smallest value, to six significant digits or as
+// many more as tell them apart.
+std::array<std::string, 2> rangeTexts(double high, double low) {
+    int digits = 6;
+    while (digits < 17 && high != low && valueText(high, digits) == valueText(low, digits)) {
+        ++digits;
+    }
+    return {valueText(high, digits), valueText(low, digits)};
+}
+
+// Appends the parts, one after another.
+void append(std::string& out, std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) {
+        out += part;
+    }
+}
+
+// Text for an XML attribute or element.
+std::string xmlText(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The drawing's layout, in pixels.
+constexpr double kLeft = 90;
+constexpr double kRight = 20;
+constexpr double kTop = 40;
+constexpr double kPanelHeight = 110;
+constexpr double kPanelGap = 14;
+constexpr double kBottom = 40;
+constexpr double kWidth = kLeft + static_cast<double>(kPlotColumns) + kRight;
+constexpr double kHeight =
+    kTop + static_cast<double>(kSlots) * (kPanelHeight + kPanelGap) - kPanelGap + kBottom;
+
+// Time ticks: the first of these steps that gives at most ten ticks, or
+// else whole days.
+constexpr std::int64_t kTickSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                       600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+
+std::int64_t tickStep(std::int64_t span) {
+    for (const std::int64_t step : kTickSteps) {
+        if (span / (step * kSecond) <= 10) {
+            return step * kSecond;
+        }
+    }
+    const std::int64_t day = 86400 * kSecond;
+    return (span / 10 / day + 1) * day;
+}
+
+// A tick's time of day: hh:mm where the step is whole minutes, else
+// hh:mm:ss.
+std::string tickText(std::int64_t time, std::int64_t step) {
+    const std::string text = dumpTimeOfDay(time); // [-]hh:mm:ss.ffffff
+    return text.substr(0, text.size() - (step % (60 * kSecond) == 0 ? 10 : 7));
+}
+
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+} // namespace
+
+RecordPlot::RecordPlot() : bins(kPlotBins, emptyBin()) {}
+
+void addToPlot(RecordPlot& plot, const SettledRecord& settled) {
+    const std::int64_t time = settled.time;
+    if (plot.records == 0) {
+        plot.origin = time;
+        plot.minTime = time;
+        plot.maxTime = time;
+    }
+    cover(plot, time);
+    if (!settled.first && time > settled.previousTime) {
+        PlotBin& from = binOf(plot, settled.previousTime);
+        if (time - settled.previousTime > from.gapLength) {
+            from.gapStart = settled.previousTime;
+            from.gapLength = time - settled.previousTime;
+        }
+    }
+    PlotBin& bin = binOf(plot, time);
+    ++bin.records;
+    for (std::size_t s = 0; s < kSlots; ++s) {
+        const double value = settled.record.slots[kCarriedColumns[s].slot - 1];
+        if (std::isfinite(value)) {
+            bin.min[s] = std::min(bin.min[s], value);
+            bin.max[s] = std::max(bin.max[s], value);
+        }
+    }
+    ++plot.records;
+    plot.minTime = std::min(plot.minTime, time);
+    plot.maxTime = std::max(plot.maxTime, time);
+}
+
+PlotColumns plotColumns(const RecordPlot& plot, const RecordSummary& summary) {
+    PlotColumns columns;
+    for (std::size_t s = 0; s < kSlots; ++s) {
+        columns.min[s].fill(kInfinity);
+        columns.max[s].fill(-kInfinity);
+    }
+    columns.span = std::max(plot.maxTime - plot.minTime, kSecond);
+    columns.start = plot.minTime - (columns.span - (plot.maxTime - plot.minTime)) / 2;
+    const auto column = [&columns](double time) {
+        const double x = (time - static_cast<double>(columns.start)) / static_cast<double>(columns.span) *
+                         static_cast<double>(kPlotColumns);
+        return static_cast<std::size_t>(std::clamp(x, 0.0, static_cast<double>(kPlotColumns - 1)));
+    };
+    const std::int64_t median = medianInterval(summary);
+    for (std::size_t i = 0; i < plot.bins.size(); ++i) {
+        const PlotBin& bin = plot.bins[i];
+        const double binStart =
+            static_cast<double>(plot.origin) + static_cast<double>(i) * static_cast<double>(plot.width);
+        if (bin.records != 0) {
+            const std::size_t at = column(binStart + static_cast<double>(plot.width) / 2);
+            for (std::size_t s = 0; s < kSlots; ++s) {
+                columns.min[s][at] = std::min(columns.min[s][at], bin.min[s]);
+                columns.max[s][at] = std::max(columns.max[s][at], bin.max[s]);
+            }
+        }
+        if (median != 0 && 2 * bin.gapLength > 3 * median) {
+            const std::size_t first = column(static_cast<double>(bin.gapStart));
+            const std::size_t last = column(static_cast<double>(bin.gapStart + bin.gapLength));
+            std::fill(columns.gap.begin() + static_cast<std::ptrdiff_t>(first),
+                      columns.gap.begin() + static_cast<std::ptrdiff_t>(std::max(last, first + 1)), true);
+        }
+    }
+    return columns;
+}
+
+std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::string_view name) {
+    const auto columns = std::make_unique<PlotColumns>(plotColumns(plot, summary));
+    const std::int64_t median = medianInterval(summary);
+    const std::string width = std::to_string(static_cast<int>(kWidth));
+    const std::string height = std::to_string(static_cast<int>(kHeight));
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
+                      "\" viewBox=\"0 0 " + width + ' ' + height +
+                      "\" font-family=\"sans-serif\" font-size=\"11\">\n";
+    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+
+    std::string title =
+        escaped(name) + ": " + std::to_string(plot.records) + (plot.records == 1 ? " record" : " records");
+    if (plot.records != 0) {
+        title += ", " + dumpTimeOfDay(plot.minTime) + " to " + dumpTimeOfDay(plot.maxTime);
+    }
+    if (median != 0) {
+        const std::int64_t threshold = median * 3 / 2; // a whole step is longer than 1.5 times median
+        title += "; shaded: gaps longer than " + valueText(static_cast<double>(threshold) / 1e6) + " s";
+    }
+    svg += "<text x=\"" + coordinate(kLeft) + "\" y=\"20\" font-size=\"13\">" + xmlText(title) + "</text>\n";
+
+    const double plotBottom = kHeight - kBottom;
+    const auto x = [&columns](std::int64_t time) {
+        return kLeft + static_cast<double>(time - columns->start) / static_cast<double>(columns->span) *
+                           static_cast<double>(kPlotColumns);
+    };
+
+    // The gaps, across every panel.
+    svg += "<g fill=\"#e4e4e4\">\n";
+    for (std::size_t c = 0; c < kPlotColumns;) {
+        if (!columns->gap[c]) {
+            ++c;
+            continue;
+        }
+        const std::size_t first = c;
+        while (c < kPlotColumns && columns->gap[c]) {
+            ++c;
+        }
+        svg += "<rect x=\"" + coordinate(kLeft + static_cast<double>(first)) + "\" y=\"" + coordinate(kTop) +
+               "\" width=\"" + coordinate(static_cast<double>(c - first)) + "\" height=\"" +
+               coordinate(plotBottom - kTop) + "\"/>\n";
+    }
+    svg += "</g>\n";
+
+    // The time axis: grid lines and labels at whole steps.
+    if (plot.records != 0) {
+        const std::int64_t step = tickStep(columns->span);
+        svg += "<g stroke=\"#d0d0d0\">\n";
+        std::string labels;
+        for (std::int64_t tick = (floorDivide(columns->start, step) + 1) * step;
+             tick <= columns->start + columns->span; tick += step) {
+            const std::string at = coordinate(x(tick));
+            append(svg, {"<line x1=\"", at, "\" y1=\"", coordinate(kTop), "\" x2=\"", at, "\" y2=\"",
+                         coordinate(plotBottom), "\"/>\n"});
+            append(labels, {"<text x=\"", at, "\" y=\"", coordinate(plotBottom + 16), "\">",
+                            tickText(tick, step), "</text>\n"});
+        }
+        svg += "</g>\n<g text-anchor=\"middle\">\n" + labels + "</g>\n";
+        svg += "<text x=\"" + coordinate(kLeft + static_cast<double>(kPlotColumns) / 2) + "\" y=\"" +
+               coordinate(plotBottom + 32) + "\" text-anchor=\"middle\">time of day (hours:minutes" +
+               (step % (60 * kSecond) == 0 ? "" : ":seconds") + ")</text>\n";
+    }
+
+    // One panel per carried slot: its frame, its range and its trace, a
+    // vertical stroke from the largest to the smallest value of each column.
+    for (std::size_t s = 0; s < kSlots; ++s) {
+        const double top = kTop + static_cast<double>(s) * (kPanelHeight + kPanelGap);
+        double low = kInfinity;
+        double high = -kInfinity;
+        for (std::size_t c = 0; c < kPlotColumns; ++c) {
+            low = std::min(low, columns->min[s][c]);
+            high = std::max(high, columns->max[s][c]);
+        }
+        const std::string slotName = "slot" + std::to_string(kCarriedColumns[s].slot);
+        svg += "<rect x=\"" + coordinate(kLeft) + "\" y=\"" + coordinate(top) + "\" width=\"" +
+               coordinate(static_cast<double>(kPlotColumns)) + "\" height=\"" + coordinate(kPanelHeight) +
+               "\" fill=\"none\" stroke=\"#808080\"/>\n";
+        svg += "<text x=\"" + coordinate(kLeft + 6) + "\" y=\"" + coordinate(top + 14) + "\">" + slotName +
+               "</text>\n";
+        if (low > high) {
+            svg += "<text x=\"" + coordinate(kLeft + 6) + "\" y=\"" + coordinate(top + 30) +
+                   "\">no finite value</text>\n";
+            continue;
+        }
+        // The range at the panel's left: the largest value at the top, the
+        // smallest at the bottom, a constant once in the middle, where it is
+        // drawn.
+        const std::array<std::string, 2> range = rangeTexts(high, low);
+        const auto label = [&](double y, const std::string& text) {
+            svg += "<text x=\"" + coordinate(kLeft - 6) + "\" y=\"" + coordinate(y) +
+                   "\" text-anchor=\"end\">" + text + "</text>\n";
+        };
+        if (low == high) {
+            label(top + kPanelHeight / 2 + 4, range[0]);
+            const double margin = std::max(1.0, std::fabs(low) / 1e6);
+            low -= margin;
+            high += margin;
+        } else {
+            label(top + 10, range[0]);
+            label(top + kPanelHeight, range[1]);
+        }
+        // In halves, so that a range wider than the doubles' does not overflow.
+        const auto y = [&](double value) {
+            return top + 4 + (high / 2 - value / 2) / (high / 2 - low / 2) * (kPanelHeight - 8);
+        };
+        svg += "<path fill=\"none\" stroke=\"#1f5fa8\" stroke-width=\"1\" d=\"";
+        // Columns with values are joined across those without, but not
+        // across a gap.
+        bool drawing = false;
+        for (std::size_t c = 0; c < kPlotColumns; ++c) {
+            if (columns->gap[c] && columns->min[s][c] > columns->max[s][c]) {
+                drawing = false;
+            }
+            if (columns->min[s][c] > columns->max[s][c]) {
+                continue;
+            }
+            svg += drawing ? 'L' : 'M';
+            svg += coordinate(kLeft + static_cast<double>(c) + 0.5) + ',' +
+                   coordinate(y(columns->max[s][c])) + 'V' +
+                   coordinate(y(columns->min[s][c]) + (columns->min[s][c] == columns->max[s][c] ? 0.1 : 0));
+            drawing = true;
+        }
+        svg += "\"/>\n";
+    }
+    svg += "</svg>\n";
+    return svg;
+}

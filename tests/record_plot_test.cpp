@@ -1,0 +1,144 @@
+#include "attitude_record.hpp"
+#include "record_plot.hpp"
+#include "record_summary.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kSecond = 1000000;
+constexpr std::int64_t kTen = 36000 * kSecond;
+
+AttitudeRecord at(std::int64_t time, double slot1) {
+    AttitudeRecord record;
+    record.day = 1;
+    record.seconds = static_cast<std::int32_t>(time / kSecond);
+    record.microseconds = static_cast<std::int32_t>(time % kSecond);
+    record.slots[0] = slot1;
+    record.slots[1] = 7.0; // slot 2: a constant
+    return record;
+}
+
+// A file's records taken as the program takes them: each settled record
+// from the summary into the plot.
+struct Drawn {
+    std::unique_ptr<RecordSummary> summary = std::make_unique<RecordSummary>();
+    std::unique_ptr<RecordPlot> plot = std::make_unique<RecordPlot>();
+
+    void add(const AttitudeRecord& record) {
+        SettledRecord settled;
+        if (addToSummary(*summary, record, settled)) {
+            addToPlot(*plot, settled);
+        }
+    }
+    void close() {
+        SettledRecord settled;
+        if (closeSummary(*summary, 0, 0, settled)) {
+            addToPlot(*plot, settled);
+        }
+    }
+};
+
+std::size_t columnOf(const PlotColumns& columns, std::int64_t time) {
+    return static_cast<std::size_t>((time - columns.start) * static_cast<std::int64_t>(kPlotColumns) /
+                                    columns.span);
+}
+
+// 300 000 records at 50 Hz with a gap of a minute in the middle, slot 1
+// counting the records: every value lands in the column of its time, none
+// is lost, and the gap is shaded where it is.
+TEST(RecordPlot, EachColumnHoldsTheRangeOfItsTimeAndGapsAreShaded) {
+    Drawn d;
+    constexpr std::int64_t kRecords = 300000;
+    constexpr std::int64_t kGapAfter = 150000;
+    constexpr std::int64_t kGap = 60 * kSecond;
+    const auto timeOf = [](std::int64_t i) { return kTen + i * 20000 + (i > kGapAfter ? kGap : 0); };
+    for (std::int64_t i = 0; i < kRecords; ++i) {
+        d.add(at(timeOf(i), static_cast<double>(i)));
+    }
+    d.close();
+    EXPECT_EQ(d.plot->records, static_cast<std::uint64_t>(kRecords));
+    EXPECT_EQ(d.plot->minTime, kTen);
+    EXPECT_EQ(d.plot->maxTime, timeOf(kRecords - 1));
+
+    const auto columns = std::make_unique<PlotColumns>(plotColumns(*d.plot, *d.summary));
+    EXPECT_EQ(columns->start, kTen);
+    EXPECT_EQ(columns->span, timeOf(kRecords - 1) - kTen);
+    double previousMax = -1;
+    std::size_t withValues = 0;
+    for (std::size_t c = 0; c < kPlotColumns; ++c) {
+        if (columns->min[0][c] > columns->max[0][c]) {
+            continue;
+        }
+        ++withValues;
+        EXPECT_GT(columns->min[0][c], previousMax) << "column " << c; // in the order of time
+        previousMax = columns->max[0][c];
+        EXPECT_EQ(columns->min[1][c], 7.0);
+    }
+    EXPECT_EQ(previousMax, static_cast<double>(kRecords - 1));
+    EXPECT_GT(withValues, kPlotColumns * 9 / 10);
+
+    const std::size_t gapFirst = columnOf(*columns, timeOf(kGapAfter));
+    const std::size_t gapLast = columnOf(*columns, timeOf(kGapAfter + 1));
+    ASSERT_GT(gapLast, gapFirst + 5); // a minute in 6060 s
+    for (std::size_t c = 0; c < kPlotColumns; ++c) {
+        const bool inGap = c >= gapFirst && c < gapLast;
+        if (c + 1 < gapFirst || c > gapLast) {
+            EXPECT_FALSE(columns->gap[c]) << "column " << c;
+        } else if (inGap) {
+            EXPECT_TRUE(columns->gap[c]) << "column " << c;
+        }
+    }
+
+    // The drawing's size does not follow the records.
+    const std::string svg = plotSvg(*d.plot, *d.summary, "a <b>.bin");
+    EXPECT_LT(svg.size(), 150000u);
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1110\" height=\"", 0), 0u);
+    EXPECT_NE(svg.find("a &lt;b&gt;.bin: 300000 records"), std::string::npos);
+    EXPECT_NE(svg.find("<rect x=\""), std::string::npos);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+}
+
+// Records before the first one widen the bins towards earlier times.
+TEST(RecordPlot, TimesBeforeTheFirstAreDrawnToo) {
+    Drawn d;
+    for (std::int64_t i = 0; i < 1000; ++i) {
+        d.add(at(kTen + i * 100000, 1.0));
+    }
+    for (std::int64_t i = 0; i < 10; ++i) {
+        d.add(at(kTen - 3600 * kSecond + i * 100000, -5.0));
+    }
+    d.close();
+    EXPECT_EQ(d.plot->minTime, kTen - 3600 * kSecond);
+    const auto columns = std::make_unique<PlotColumns>(plotColumns(*d.plot, *d.summary));
+    EXPECT_EQ(columns->min[0][0], -5.0);
+    EXPECT_EQ(columns->max[0][kPlotColumns - 1], 1.0);
+    std::uint64_t records = 0;
+    for (const PlotBin& bin : d.plot->bins) {
+        records += bin.records;
+    }
+    EXPECT_EQ(records, 1010u);
+}
+
+TEST(RecordPlot, OneRecordOrNone) {
+    Drawn one;
+    one.add(at(kTen, 3.0));
+    one.close();
+    const auto columns = std::make_unique<PlotColumns>(plotColumns(*one.plot, *one.summary));
+    EXPECT_EQ(columns->span, kSecond);
+    EXPECT_EQ(columns->min[0][kPlotColumns / 2], 3.0);
+    EXPECT_NE(plotSvg(*one.plot, *one.summary, "one").find("one: 1 record,"), std::string::npos);
+
+    Drawn none;
+    none.close();
+    const std::string svg = plotSvg(*none.plot, *none.summary, "none");
+    EXPECT_NE(svg.find("none: 0 records"), std::string::npos);
+    EXPECT_NE(svg.find("no finite value"), std::string::npos);
+}
+
+} // namespace
