@@ -79,6 +79,22 @@ TEST(Conversion, AFailedReadKeepsItsLine) {
     EXPECT_EQ(sink.bytes.size(), 3 * kAttitudeRecordSize); // the records before it are kept
 }
 
+// A disk or network file failing within a line: the read fails after 27
+// bytes, within the second line's "67". No record comes from the cut "6".
+TEST(Conversion, AReadFailingWithinALineWritesNoRecordForIt) {
+    MemorySource failing{"5 1 2 3 4 5 6\n5 1 2 3 4 5 67\n", 1 << 20, true};
+    failing.text = failing.text.substr(0, 27);
+    NavInput input(failing.source(), kMinimumInputCapacity);
+    MemorySink sink;
+    OutputBuffer output(sink.sink(), kDefaultOutputCapacity);
+    TimeSpan span;
+    const ConversionResult result = convert(input, output, 1, span);
+    EXPECT_EQ(result.outcome, ConversionOutcome::ReadFailed);
+    EXPECT_EQ(result.inputFault.line, 2u);
+    EXPECT_EQ(result.records, 1u);
+    EXPECT_EQ(sink.bytes, recordBytes(1, {5, 1, 2, 3, 4, 5, 6}));
+}
+
 TEST(Conversion, AFailedWriteEndsTheRun) {
     std::string text;
     for (int i = 1; i <= 10; ++i) {

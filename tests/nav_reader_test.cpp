@@ -238,6 +238,28 @@ TEST(NavReader, AFailedReadEndsTheInputAndTheFaultKeepsItsLine) {
     EXPECT_EQ(input.fault.line, 3u);
 }
 
+// A record comes only from text read whole: when the read fails after the
+// seventh number but before its line feed, that number may have been cut
+// ("6" of "67"), and the sample ends the input as a cut one would. The
+// same with a rest of line, and a CR whose LF never came.
+TEST(NavReader, AFailedReadCompletesNoSampleWhoseLineEndWasNotRead) {
+    for (const std::string text : {"5 1 2 3 4 5 6\n5 1 2 3 4 5 6", "5 1 2 3 4 5 6\n5 1 2 3 4 5 6 rest",
+                                   "5 1 2 3 4 5 6\n5 1 2 3 4 5 6\r"}) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+            SCOPED_TRACE(text + " in reads of " + std::to_string(chunk));
+            MemorySource memory{text, chunk, true};
+            NavInput input(memory.source(), kMinimumInputCapacity);
+            NavSample sample;
+            EXPECT_EQ(readNavSample(input, sample), kComplete);
+            EXPECT_EQ(readNavSample(input, sample), kEnd);
+            EXPECT_EQ(input.fault.kind, ReadFault::Kind::ReadFailed);
+            EXPECT_EQ(input.fault.line, 2u);
+        }
+    }
+    // The end of the input, rather than a failure, completes the sample.
+    EXPECT_EQ(outcomes(readEvents("5 1 2 3 4 5 6\n5 1 2 3 4 5 6")), (Outcomes{kComplete, kComplete, kEnd}));
+}
+
 // A number of millions of digits is read in bounded space, to the same value
 // as the whole text gives; one that fails shows only the start of its text.
 TEST(NavReader, HugeNumbers) {
@@ -287,6 +309,32 @@ TEST(NavReader, WholeLinesForALineKernel) {
     NavInput cut(second.source(), 4096);
     ASSERT_EQ(readNavSample(cut, sample), kComplete);
     EXPECT_TRUE(unreadWholeLines(cut).empty());
+}
+
+// Lines that take the careful road, each followed in the buffer by a long
+// run of spaces within a sample: the search for the last line feed goes
+// through each byte once, not once for every line read before it.
+TEST(NavReader, WholeLinesAreSearchedForOnce) {
+    std::string text;
+    for (int block = 0; block < 3; ++block) {
+        for (int i = 0; i < 3500; ++i) {
+            text += "1 2 3 4 5 6 7 \n"; // not of the common form: the careful road
+        }
+        text += "8 1 2 " + std::string(200'000, ' ') + "3 4 5 6\n";
+    }
+    MemorySource memory{text};
+    NavInput input(memory.source());
+    NavSample sample;
+    int samples = 0;
+    for (;;) {
+        (void)unreadWholeLines(input); // as the conversion loop asks before each sample
+        if (readNavSample(input, sample) != kComplete) {
+            break;
+        }
+        ++samples;
+    }
+    EXPECT_EQ(samples, 3 * 3501);
+    EXPECT_LE(input.buffer.searchedBytes, text.size());
 }
 
 // Inputs whose numbers, line ends and limits fall on every buffer edge.

@@ -267,4 +267,62 @@ TEST(NumberScan, CarefulRoadKeepsHugeNumbersInBoundedSpace) {
     EXPECT_EQ(takeCarefully(halfwayBelowSmallest + "1").value, std::numeric_limits<double>::denorm_min());
 }
 
+// What decides the rounding is kept: the first 800 digits, and whether any
+// digit dropped after them, not only the last, is non-zero. The exact
+// halfway point between the subnormals (2^52 - 2) and (2^52 - 1) times
+// 2^-1074 has 768 significant digits: as it is, it rounds to the even one;
+// a dropped 1 anywhere after it rounds it up.
+TEST(NumberScan, CarefulRoadKeepsWhatDecidesTheRounding) {
+    // (2^53 - 3) * 5^1075, the digits of (2^53 - 3) * 2^-1075, by long
+    // multiplication on the digits of 5^1075.
+    const std::string fives = powerOfFiveDigits(1075);
+    std::string digits(fives.size() + 20, '0');
+    {
+        std::uint64_t carry = 0;
+        const std::uint64_t factor = (std::uint64_t{1} << 53) - 3;
+        std::size_t at = digits.size();
+        for (std::size_t i = fives.size(); i-- > 0;) {
+            // Below 11 * 2^53: no overflow.
+            const std::uint64_t v = static_cast<std::uint64_t>(fives[i] - '0') * factor + carry;
+            digits[--at] = static_cast<char>('0' + v % 10);
+            carry = v / 10;
+        }
+        for (; carry > 0; carry /= 10) {
+            digits[--at] = static_cast<char>('0' + carry % 10);
+        }
+        digits = digits.substr(at);
+    }
+    ASSERT_EQ(digits.size(), 768u);
+    const std::string halfway = "0." + std::string(1075 - digits.size(), '0') + digits;
+    const double even = std::bit_cast<double>((std::uint64_t{1} << 52) - 2);
+    const double odd = std::bit_cast<double>((std::uint64_t{1} << 52) - 1);
+    EXPECT_EQ(bits(takeCarefully(halfway).value), bits(even));
+    EXPECT_EQ(bits(takeCarefully(halfway + std::string(100, '0') + "1").value), bits(odd));
+
+    // 800 digits kept, then a dropped 1 and a dropped 0: above halfway.
+    const std::string above = "9007199254740993." + std::string(784, '0') + "10";
+    EXPECT_EQ(takeCarefully(above).value, 9007199254740994.0);
+    EXPECT_EQ(takeCarefully("9007199254740993." + std::string(786, '0')).value, 9007199254740992.0);
+}
+
+// An exponent counts in full far beyond any length of text: 10^9 zeros
+// after the point, then "1e1000000000", is 0.1. Fed one character at a time
+// as from a file.
+TEST(NumberScan, CarefulRoadTakesAnExponentThatCancelsABillionZeros) {
+    TakenNumber number;
+    ASSERT_TRUE(number.take('0'));
+    ASSERT_TRUE(number.take('.'));
+    bool taken = true;
+    for (std::uint64_t i = 0; i < 1'000'000'000; ++i) {
+        taken = number.take('0') && taken;
+    }
+    ASSERT_TRUE(taken);
+    for (const char c : std::string_view("1e1000000000")) {
+        ASSERT_TRUE(number.take(c));
+    }
+    double value = 0.0;
+    ASSERT_EQ(convertNumber(number, value), NumberFault::None);
+    EXPECT_EQ(value, 0.1);
+}
+
 } // namespace

@@ -209,13 +209,14 @@ NumberRead readNumber(NavInput& input, double& value) {
 
 // Throws away the rest of the seventh number's line: up to and including its
 // line feed, but 512 characters at most; what lies beyond stays in the input.
-void discardRestOfLine(NavInput& input) {
+// Returns false when the input ended first.
+bool discardRestOfLine(NavInput& input) {
     InputBuffer& buffer = input.buffer;
     if (buffer.next < buffer.last && *buffer.next == '\n') {
         ++buffer.next; // the usual case: the line ends with its seventh number
         ++input.line;
         buffer.atLineStart = true;
-        return;
+        return true;
     }
     buffer.atLineStart = false;
     std::size_t budget = 512;
@@ -223,7 +224,7 @@ void discardRestOfLine(NavInput& input) {
         const std::size_t available = unreadSize(buffer);
         if (available == 0) {
             if (!refill(input)) {
-                return;
+                return false;
             }
             continue;
         }
@@ -232,12 +233,12 @@ void discardRestOfLine(NavInput& input) {
             buffer.next = static_cast<const char*>(lineFeed) + 1;
             ++input.line;
             buffer.atLineStart = true;
-            return;
+            return true;
         }
         buffer.next += span;
         budget -= span;
         if (budget == 0) {
-            return;
+            return true;
         }
     }
 }
@@ -258,7 +259,11 @@ ReadOutcome readNavSample(NavInput& input, NavSample& sample) {
             return ReadOutcome::Malformed;
         }
     }
-    discardRestOfLine(input);
+    // The end of the input may end a sample, but a failed read only shows
+    // that the text went on: the seventh number may have been cut.
+    if (!discardRestOfLine(input) && input.fault.kind == ReadFault::Kind::ReadFailed) {
+        return ReadOutcome::EndOfInput;
+    }
     return ReadOutcome::Complete;
 }
 
@@ -266,14 +271,27 @@ std::uint64_t inputPosition(const NavInput& input) {
     return input.buffer.offset + static_cast<std::uint64_t>(input.buffer.next - input.buffer.storage.get());
 }
 
-std::string_view unreadWholeLines(const NavInput& input) {
-    const InputBuffer& buffer = input.buffer;
+std::string_view unreadWholeLines(NavInput& input) {
+    InputBuffer& buffer = input.buffer;
     if (!buffer.atLineStart) {
         return {};
     }
-    const std::string_view unread(buffer.next, unreadSize(buffer));
-    const std::size_t lastLineFeed = unread.rfind('\n');
-    return lastLineFeed == std::string_view::npos ? std::string_view() : unread.substr(0, lastLineFeed + 1);
+    const char* const start = buffer.storage.get();
+    const std::uint64_t nextAt = buffer.offset + static_cast<std::uint64_t>(buffer.next - start);
+    const std::uint64_t lastAt = buffer.offset + static_cast<std::uint64_t>(buffer.last - start);
+    // The text before searchedTo was searched before and has not changed
+    // since: a refill only adds text after the last byte.
+    const std::uint64_t from = std::max(buffer.searchedTo, nextAt);
+    const std::string_view fresh(start + (from - buffer.offset), static_cast<std::size_t>(lastAt - from));
+    if (const std::size_t lineFeed = fresh.rfind('\n'); lineFeed != std::string_view::npos) {
+        buffer.wholeLinesEnd = from + lineFeed + 1;
+    }
+    buffer.searchedTo = lastAt;
+    buffer.searchedBytes += fresh.size();
+    if (buffer.wholeLinesEnd <= nextAt) {
+        return {};
+    }
+    return {buffer.next, static_cast<std::size_t>(buffer.wholeLinesEnd - nextAt)};
 }
 
 void consumeWholeLines(NavInput& input, std::size_t size, std::uint64_t lineCount) {

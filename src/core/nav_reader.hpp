@@ -54,6 +54,12 @@ namespace nav_detail {
 // - sourceDone: the source gave its end or an error and is not called again.
 //   With sourceDone, no CR held and next == last, the input has ended.
 // - atLineStart: next stands at the start of a line.
+// - searchedTo, wholeLinesEnd: what unreadWholeLines has learnt, as
+//   positions in the text as read (they survive the moves of a refill): the
+//   text before searchedTo has been searched for line feeds, and none lies in
+//   [wholeLinesEnd, searchedTo). So each byte is searched once, however often
+//   the reader asks while a long line stays unread.
+// - searchedBytes: the bytes those searches went through, for the tests.
 struct InputBuffer {
     InputBuffer(ByteSource byteSource, std::size_t textCapacity);
 
@@ -66,6 +72,9 @@ struct InputBuffer {
     bool crHeld = false;
     bool sourceDone = false;
     bool atLineStart = true;
+    std::uint64_t searchedTo = 0;
+    std::uint64_t wholeLinesEnd = 0;
+    std::uint64_t searchedBytes = 0;
 };
 
 } // namespace nav_detail
@@ -82,6 +91,9 @@ struct NavInput {
 // Reads the next sample: its seven numbers, and then the rest of the line of
 // the seventh, up to 512 characters. On EndOfInput and Malformed the numbers
 // read before the stop are stored and the other fields keep their values.
+// A sample is Complete only from text read whole: when a read fails before
+// the line feed that ends its rest of line (or its 512 characters) was read,
+// its last number may be cut, and it ends the input instead.
 ReadOutcome readNavSample(NavInput& input, NavSample& sample);
 
 // How many bytes of the text, as read (a CR LF pair counting once), have been
@@ -92,8 +104,9 @@ std::uint64_t inputPosition(const NavInput& input);
 // reader stands at the start of a line, the unread whole lines in its buffer:
 // from the read position to just after the last line feed buffered. Empty
 // when the reader stands within a line or no line feed is buffered. The
-// kInputPadding bytes after its end are readable.
-std::string_view unreadWholeLines(const NavInput& input);
+// kInputPadding bytes after its end are readable. Each call searches only
+// the text buffered since the one before.
+std::string_view unreadWholeLines(NavInput& input);
 
 // Marks the first size bytes of unreadWholeLines as read. They must end just
 // after a line feed and hold lineCount line feeds.

@@ -130,12 +130,18 @@ public:
 
 private:
     static constexpr std::int64_t kPowerLimit = 99'999'999;
+    // Where the exponent's digits are held. A text's own digits move its
+    // power by at most its length, so an exponent must count in full up to
+    // far beyond any length a file can have ("0." and 10^9 zeros, then
+    // "1e1000000000", is 0.1); beyond this limit the value is out of range
+    // or zero whatever the digits, and the power stays far from overflow.
+    static constexpr std::int64_t kExponentLimit = 100'000'000'000'000'000;
 
     void takeDigit(unsigned d) {
         signMayFollow_ = false;
         if (exponentMarker_) {
             exponentDigit_ = true;
-            exponent_ = std::min(exponent_ * 10 + static_cast<std::int64_t>(d), kPowerLimit * 10);
+            exponent_ = std::min(exponent_ * 10 + static_cast<std::int64_t>(d), kExponentLimit);
             return;
         }
         digit_ = true;
