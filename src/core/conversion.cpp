@@ -5,13 +5,13 @@
 #include <cstdint>
 
 ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
-                         std::optional<LineKernel> kernel) {
+                         const LineKernel* kernel) {
     NavSample sample;
     ConversionResult result;
     for (;;) {
         // The fast road: as many of the whole lines in the reader's buffer as
         // are of the common form, straight into the output.
-        if (const std::string_view lines = unreadWholeLines(input); kernel && !lines.empty()) {
+        if (const std::string_view lines = unreadWholeLines(input); kernel != nullptr && !lines.empty()) {
             unsigned char* const out = output.room(kAttitudeRecordSize);
             if (output.error() != 0) {
                 break;
