@@ -1,5 +1,6 @@
 #include "conversion.hpp"
 
+#include "accepted_sample.hpp"
 #include "attitude_record.hpp"
 
 #include <cstdint>
@@ -30,19 +31,14 @@ ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day
         // kernel left, cross a refill of the buffer or end the input.
         const ReadOutcome outcome = readNavSample(input, sample);
         if (outcome == ReadOutcome::Complete) {
-            // A time of zero, positive or negative, marks a sample that is
-            // not converted.
-            if (sample.time == 0.0) {
-                continue;
-            }
-            include(span, sample.time);
             unsigned char* const out = output.room(kAttitudeRecordSize);
             if (output.error() != 0) {
                 break;
             }
-            writeAttitudeRecord(out, day, sample);
-            output.commit(kAttitudeRecordSize);
-            ++result.records;
+            if (acceptSample(sample, day, span, out)) {
+                output.commit(kAttitudeRecordSize);
+                ++result.records;
+            }
             continue;
         }
         if (output.flush() != 0) {

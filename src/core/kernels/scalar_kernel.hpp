@@ -5,9 +5,9 @@
 // refuses goes to takeCommonLine before the kernel stops, and every kernel
 // writes its records with writeLineRecord.
 
+#include "accepted_sample.hpp"
 #include "attitude_record.hpp"
 #include "line_kernel.hpp"
-#include "nav_sample.hpp"
 #include "powers_of_ten.hpp"
 
 #include <array>
@@ -30,17 +30,13 @@ inline double plainValue(std::uint64_t significand, unsigned fractionDigits, boo
                                  (static_cast<std::uint64_t>(negative) << 63));
 }
 
-// Writes the record of a line of the common form and takes its time into the
-// span; false, and nothing written, when its time is zero.
+// Takes the sample of a line of the common form into the run as every road
+// does; false, and nothing written, when the run drops it: that line is
+// then left to the careful road.
 inline bool writeLineRecord(const LineValues& values, unsigned char* out, std::int32_t day, TimeSpan& span) {
-    if (values[0] == 0.0) {
-        return false;
-    }
     // column4 goes into no slot: left out, its value need not be formed.
-    const NavSample sample{values[0], values[1], values[2], 0.0, values[4], values[5], values[6]};
-    include(span, sample.time);
-    writeAttitudeRecord(out, day, sample);
-    return true;
+    return acceptSample({values[0], values[1], values[2], 0.0, values[4], values[5], values[6]}, day, span,
+                        out);
 }
 
 // Reads the line of the common form at p and returns the start of the next
