@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,8 +85,7 @@ BENCHMARK(encodeRecords);
 // (argument 0) with the careful road alone.
 void convertAll(benchmark::State& state) {
     const std::string& text = sampleText();
-    const std::optional<LineKernel> kernel =
-        state.range(0) != 0 ? std::optional<LineKernel>(chosenLineKernel()) : std::nullopt;
+    const LineKernel* const kernel = state.range(0) != 0 ? &chosenLineKernel() : nullptr;
     for (auto _ : state) {
         StringSource source{&text};
         NavInput input({&StringSource::read, &source});
@@ -101,9 +99,11 @@ void convertAll(benchmark::State& state) {
 BENCHMARK(convertAll)->Arg(1)->Arg(0);
 
 // Each line kernel on the text in memory, into an output buffer of the run's
-// size: scalar (0), SSE2 (1), AVX2 (2), where the host runs it.
+// size: the argument is its place in the list of kernels; where the host
+// runs it.
 void lineKernel(benchmark::State& state) {
-    const auto kernel = static_cast<LineKernel>(state.range(0));
+    const LineKernel& kernel = *lineKernels()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(std::string(kernel.name));
     if (!lineKernelRuns(kernel)) {
         state.SkipWithError("this host does not run the kernel");
         return;
@@ -128,7 +128,7 @@ void lineKernel(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100000);
 }
-BENCHMARK(lineKernel)->DenseRange(0, 2);
+BENCHMARK(lineKernel)->DenseRange(0, static_cast<int>(lineKernels().size()) - 1);
 
 } // namespace
 

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -41,7 +40,7 @@ struct Run {
 
 // The text in reads of chunk bytes into an input buffer of that capacity.
 Run convertText(std::string_view text, std::int32_t day, std::size_t chunk, std::size_t capacity,
-                std::optional<LineKernel> kernel) {
+                const LineKernel* kernel) {
     MemorySource source{text, chunk};
     NavInput input(source.source(), capacity);
     MemorySink sink;
@@ -74,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Buffers from the smallest to a few blocks of the line kernels.
     const std::size_t chunk = 1 + size % 61;
     const std::size_t capacity = kMinimumInputCapacity << (size % 6);
-    const Run careful = convertText(text, day, chunk, capacity, std::nullopt);
+    const Run careful = convertText(text, day, chunk, capacity, nullptr);
     const ConversionResult& result = careful.result;
     const TimeSpan& span = careful.span;
 
@@ -108,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(sameBits(r.slots[slot - 1], 0.0), "reserved slots");
         }
     }
-    for (const LineKernel kernel : {LineKernel::Scalar, LineKernel::Sse2, LineKernel::Avx2}) {
-        if (lineKernelRuns(kernel)) {
+    for (const LineKernel* kernel : lineKernels()) {
+        if (lineKernelRuns(*kernel)) {
             check(sameRun(convertText(text, day, chunk, capacity, kernel), careful),
                   "the run with a line kernel is the run without one");
         }

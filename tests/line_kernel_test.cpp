@@ -24,22 +24,11 @@ constexpr std::int32_t kDay = -77;
 
 using RecordBytes = std::array<unsigned char, kAttitudeRecordSize>;
 
-const char* kernelName(LineKernel kernel) {
-    switch (kernel) {
-    case LineKernel::Scalar:
-        return "scalar";
-    case LineKernel::Sse2:
-        return "SSE2";
-    case LineKernel::Avx2:
-        return "AVX2";
-    }
-    return "?";
-}
-
-std::vector<LineKernel> runnableKernels() {
-    std::vector<LineKernel> kernels;
-    for (const LineKernel kernel : {LineKernel::Scalar, LineKernel::Sse2, LineKernel::Avx2}) {
-        if (lineKernelRuns(kernel)) {
+// The kernels of the one list that this host runs.
+std::vector<const LineKernel*> runnableKernels() {
+    std::vector<const LineKernel*> kernels;
+    for (const LineKernel* kernel : lineKernels()) {
+        if (lineKernelRuns(*kernel)) {
             kernels.push_back(kernel);
         }
     }
@@ -210,9 +199,9 @@ struct LineCase {
 // stops, the careful road takes one line, then the kernel goes on. Each call
 // gets a random room, and the text is copied into storage of exactly its
 // size, so that a read beyond it shows under the sanitizers.
-void expectKernelMatchesCarefulRoad(LineKernel kernel, const std::string& text,
+void expectKernelMatchesCarefulRoad(const LineKernel& kernel, const std::string& text,
                                     const std::vector<LineCase>& lines, std::mt19937_64& random) {
-    SCOPED_TRACE(kernelName(kernel));
+    SCOPED_TRACE(kernel.name);
     const auto storage = std::make_unique<char[]>(text.size());
     std::memcpy(storage.get(), text.data(), text.size());
     const char* const first = storage.get();
@@ -273,8 +262,8 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheCarefulRoadDoes) {
             lines.push_back(lineCase);
         }
         total += lines.size();
-        for (const LineKernel kernel : runnableKernels()) {
-            expectKernelMatchesCarefulRoad(kernel, text, lines, random);
+        for (const LineKernel* kernel : runnableKernels()) {
+            expectKernelMatchesCarefulRoad(*kernel, text, lines, random);
             if (HasFatalFailure()) {
                 return;
             }
@@ -298,8 +287,8 @@ TEST(LineKernel, LinesOfTheFormThatNeedCare) {
         "1 -12345678901234.5 2 3 4 5 6\n",        // the longest number of the form
         "1\t2\t3\t4\t5\t6\t7\n",                  // tabs
     };
-    for (const LineKernel kernel : runnableKernels()) {
-        SCOPED_TRACE(kernelName(kernel));
+    for (const LineKernel* kernel : runnableKernels()) {
+        SCOPED_TRACE(kernel->name);
         for (const std::string& text : cases) {
             SCOPED_TRACE(text);
             // Enough lines before it that the vector kernels reach it in full
@@ -312,7 +301,7 @@ TEST(LineKernel, LinesOfTheFormThatNeedCare) {
             std::vector<unsigned char> out(64 * kAttitudeRecordSize);
             TimeSpan span;
             const CarefulLine careful = carefulLine(text);
-            const KernelStop stop = convertCommonLines(kernel, lines.data(), lines.data() + lines.size(),
+            const KernelStop stop = convertCommonLines(*kernel, lines.data(), lines.data() + lines.size(),
                                                        out.data(), 64, kDay, span);
             const std::size_t beforeLines = before.size() / 17;
             if (isCommonLine(text)) {
@@ -343,7 +332,7 @@ TEST(LineKernel, RunsWithEachKernelAreTheRunWithoutOne) {
          {std::size_t{64}, std::size_t{100}, std::size_t{1000}, std::size_t{5000}}) {
         for (const std::size_t chunk : {std::size_t{7}, std::size_t{64}, std::size_t{1} << 20}) {
             SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", reads of " << chunk);
-            const auto run = [&](std::optional<LineKernel> kernel) {
+            const auto run = [&](const LineKernel* kernel) {
                 MemorySource memory{text, chunk};
                 NavInput input(memory.source(), capacity);
                 MemorySink sink;
@@ -353,10 +342,10 @@ TEST(LineKernel, RunsWithEachKernelAreTheRunWithoutOne) {
                 return std::tuple(result.outcome, result.records, result.inputFault.line, sink.bytes,
                                   spanLine(span));
             };
-            const auto careful = run(std::nullopt);
+            const auto careful = run(nullptr);
             ASSERT_EQ(std::get<0>(careful), ConversionOutcome::Malformed);
-            for (const LineKernel kernel : runnableKernels()) {
-                SCOPED_TRACE(kernelName(kernel));
+            for (const LineKernel* kernel : runnableKernels()) {
+                SCOPED_TRACE(kernel->name);
                 EXPECT_EQ(run(kernel), careful);
             }
         }
@@ -387,12 +376,10 @@ TEST(LineKernel, AFaultAfterKernelLinesNamesItsLine) {
         {lines + "12.5\n1 2 3 4 5 6\n" + lines + lines + "1 2 3 4 5 6 x\n", 121, 123, "x"},
     };
     for (const Case& c : cases) {
-        std::vector<std::optional<LineKernel>> roads{std::nullopt};
-        for (const LineKernel kernel : runnableKernels()) {
-            roads.emplace_back(kernel);
-        }
-        for (const std::optional<LineKernel> road : roads) {
-            SCOPED_TRACE(road ? kernelName(*road) : "no kernel");
+        std::vector<const LineKernel*> roads = runnableKernels();
+        roads.push_back(nullptr);
+        for (const LineKernel* road : roads) {
+            SCOPED_TRACE(road != nullptr ? road->name : "no kernel");
             SCOPED_TRACE(c.faultText + " at line " + std::to_string(c.line));
             MemorySource memory{c.text};
             NavInput input(memory.source());
@@ -409,9 +396,30 @@ TEST(LineKernel, AFaultAfterKernelLinesNamesItsLine) {
     }
 }
 
-TEST(LineKernel, ChosenKernelRunsHere) {
-    EXPECT_TRUE(lineKernelRuns(chosenLineKernel()));
-    EXPECT_TRUE(lineKernelRuns(LineKernel::Scalar));
+// The list: the scalar reference last, which runs everywhere; names that
+// tell the kernels apart; the chosen kernel the first that runs here, or the
+// one a build forces.
+TEST(LineKernel, TheListAndTheChoice) {
+    const auto kernels = lineKernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_EQ(kernels.back()->name, "scalar");
+    EXPECT_TRUE(lineKernelRuns(*kernels.back()));
+    for (const LineKernel* kernel : kernels) {
+        EXPECT_EQ(lineKernelNamed(kernel->name), kernel);
+    }
+    EXPECT_EQ(lineKernelNamed("none"), nullptr);
+#if defined(__x86_64__)
+    EXPECT_TRUE(lineKernelRuns(*lineKernelNamed("sse2"))); // every x86-64 has it
+#endif
+#ifdef TRELVO_FORCED_LINE_KERNEL
+    const LineKernel* forced = lineKernelNamed(TRELVO_FORCED_LINE_KERNEL);
+    ASSERT_NE(forced, nullptr) << "no kernel is named " << TRELVO_FORCED_LINE_KERNEL;
+    if (lineKernelRuns(*forced)) {
+        EXPECT_EQ(&chosenLineKernel(), forced);
+        return;
+    }
+#endif
+    EXPECT_EQ(&chosenLineKernel(), runnableKernels().front());
 }
 
 } // namespace

@@ -290,9 +290,6 @@ TEST(NavReader, WholeLinesForALineKernel) {
     ASSERT_EQ(readNavSample(input, sample), kComplete);
     const std::string_view lines = unreadWholeLines(input);
     EXPECT_EQ(lines, "2 1 2 3 4 5 6\n3 1 2 3 4 5 6\n");
-    // The padding after them may be read (AddressSanitizer checks the reach).
-    const volatile char beyond = lines.data()[lines.size() + kInputPadding - 1];
-    (void)beyond;
 
     consumeWholeLines(input, 14, 1);
     EXPECT_EQ(input.line, 3u);

@@ -1,17 +1,18 @@
 #include "conversion.hpp"
 
+#include "accepted_sample.hpp"
 #include "attitude_record.hpp"
 
 #include <cstdint>
 
 ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
-                         std::optional<LineKernel> kernel) {
+                         const LineKernel* kernel) {
     NavSample sample;
     ConversionResult result;
     for (;;) {
         // The fast road: as many of the whole lines in the reader's buffer as
         // are of the common form, straight into the output.
-        if (const std::string_view lines = unreadWholeLines(input); kernel && !lines.empty()) {
+        if (const std::string_view lines = unreadWholeLines(input); kernel != nullptr && !lines.empty()) {
             unsigned char* const out = output.room(kAttitudeRecordSize);
             if (output.error() != 0) {
                 break;
@@ -30,19 +31,14 @@ ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day
         // kernel left, cross a refill of the buffer or end the input.
         const ReadOutcome outcome = readNavSample(input, sample);
         if (outcome == ReadOutcome::Complete) {
-            // A time of zero, positive or negative, marks a sample that is
-            // not converted.
-            if (sample.time == 0.0) {
-                continue;
-            }
-            include(span, sample.time);
             unsigned char* const out = output.room(kAttitudeRecordSize);
             if (output.error() != 0) {
                 break;
             }
-            writeAttitudeRecord(out, day, sample);
-            output.commit(kAttitudeRecordSize);
-            ++result.records;
+            if (acceptSample(sample, day, span, out)) {
+                output.commit(kAttitudeRecordSize);
+                ++result.records;
+            }
             continue;
         }
         if (output.flush() != 0) {

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 // About 1 MiB, a whole number of records. A file system takes a share of its
 // work per write call, not per byte: four times fewer writes than with
@@ -40,7 +39,7 @@ struct ConversionResult {
 // the records of the samples read before then are flushed (unless the
 // failure was the write itself). Whole lines of the common form go the fast
 // road, through the line kernel, unless none is given; the rest, and the
-// whole input without one, go the careful road of the reader. Both give the
-// same records.
+// whole input without one (nullptr), go the careful road of the reader.
+// Both give the same records.
 ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
-                         std::optional<LineKernel> kernel = chosenLineKernel());
+                         const LineKernel* kernel = &chosenLineKernel());

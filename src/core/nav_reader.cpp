@@ -9,7 +9,7 @@
 
 nav_detail::InputBuffer::InputBuffer(ByteSource byteSource, std::size_t textCapacity)
     : source(byteSource), capacity(std::max(textCapacity, kMinimumInputCapacity)),
-      storage(std::make_unique<char[]>(capacity + kInputPadding)), next(storage.get()), last(storage.get()) {}
+      storage(std::make_unique<char[]>(capacity)), next(storage.get()), last(storage.get()) {}
 
 NavInput::NavInput(ByteSource source, std::size_t capacity) : buffer(source, capacity) {}
 

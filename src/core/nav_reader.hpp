@@ -35,16 +35,10 @@ struct ReadFault {
 inline constexpr std::size_t kDefaultInputCapacity = std::size_t{1} << 18;
 inline constexpr std::size_t kMinimumInputCapacity = 64;
 
-// Readable bytes after the end of the buffered text, so that a vector load
-// may run a little past it.
-inline constexpr std::size_t kInputPadding = 64;
-
 namespace nav_detail {
 
 // The reader's buffer, for the reader and a line kernel only. It holds:
-// - storage: capacity bytes for text, then kInputPadding more. The
-//   kInputPadding bytes from last on are always readable; what they hold
-//   means nothing.
+// - storage: capacity bytes for text.
 // - [next, last): the text not yet read, CR LF pairs already turned into LF;
 //   storage <= next <= last <= storage + capacity.
 // - crHeld: the last read ended with a CR, which is not in the buffer; the
@@ -103,9 +97,8 @@ std::uint64_t inputPosition(const NavInput& input);
 // For a line kernel that converts whole lines ahead of the reader. When the
 // reader stands at the start of a line, the unread whole lines in its buffer:
 // from the read position to just after the last line feed buffered. Empty
-// when the reader stands within a line or no line feed is buffered. The
-// kInputPadding bytes after its end are readable. Each call searches only
-// the text buffered since the one before.
+// when the reader stands within a line or no line feed is buffered. Each
+// call searches only the text buffered since the one before.
 std::string_view unreadWholeLines(NavInput& input);
 
 // Marks the first size bytes of unreadWholeLines as read. They must end just

@@ -1,28 +1,33 @@
 #pragma once
 
-// The line kernel: the fast road of a conversion. It takes whole lines
-// straight from the read buffer and turns each line of the common form
-// (line_kernel.cpp states it) into its record in the output buffer; the
-// first line of any other form is left to the reader, the careful road,
-// which then hands back.
+// The line kernels: the fast road of a conversion. A kernel takes whole
+// lines straight from the read buffer and turns each line of the common
+// form into its record in the output buffer; the first line of any other
+// form is left to the reader, the careful road, which then hands back.
+//
+// The common form of a line, the one every kernel converts: seven numbers
+// with one space or tab between each two and the line feed straight after
+// the seventh; no white space before the first, no rest of line. A number is
+// an optional sign, then 1 to 15 digits with at most one decimal point among
+// or around them; no exponent. The time, the first number, is not zero (the
+// run drops such a line, and the careful road decides that). For a line of
+// this form the careful reader gives a complete sample of the same values
+// and consumes the line feed, so the record is the same whichever road, and
+// whichever kernel, the line takes.
+//
+// The folder: scalar_kernel.* is the reference, which every host runs and
+// which the others hand a line to when they refuse it; indexed_lines.hpp is
+// the driver that the vector kernels share, and states what it asks of them;
+// each kernel_<instruction set>.cpp is one kernel, with the features it is
+// compiled for stated once, which the host check reads too; line_kernels.cpp
+// holds the one list of kernels, in order of preference.
 
 #include "time_span.hpp"
 
 #include <cstddef>
 #include <cstdint>
-
-// The kernels: the portable scalar one, which is also the reference of the
-// others, and two for x86-64 that classify a block of text at a time.
-enum class LineKernel { Scalar, Sse2, Avx2 };
-
-// Whether this host can run the kernel: the scalar one runs everywhere, SSE2
-// on every x86-64, AVX2 where the processor and the system support it.
-bool lineKernelRuns(LineKernel kernel);
-
-// The kernel a run uses, asked once at its start: the fastest that this host
-// runs. A build for the tests and the benchmark may force one instead (the
-// CMake option TRELVO_LINE_KERNEL), where the host runs it.
-LineKernel chosenLineKernel();
+#include <span>
+#include <string_view>
 
 // How far a kernel got: stop is the start of the first line it did not
 // convert (last when it converted every line), and each converted line gave
@@ -39,7 +44,32 @@ struct KernelStop {
 // last.
 //
 // first is the start of a line and [first, last) holds whole lines: empty, or
-// ending with a line feed. The kernel reads nothing outside [first, last).
-// The kernel must run on this host.
-KernelStop convertCommonLines(LineKernel kernel, const char* first, const char* last, unsigned char* out,
-                              std::size_t room, std::int32_t day, TimeSpan& span);
+// ending with a line feed. A kernel reads nothing outside [first, last): the
+// caller owes it no readable byte beyond last.
+using ConvertLines = KernelStop(const char* first, const char* last, unsigned char* out, std::size_t room,
+                                std::int32_t day, TimeSpan& span);
+
+struct LineKernel {
+    std::string_view name;     // as the build option TRELVO_LINE_KERNEL and the tools name it
+    std::string_view features; // the instruction-set features it needs, comma-separated; none for ""
+    ConvertLines* convert;     // nullptr where this build has no such kernel
+};
+
+// Every kernel, the fastest first and the scalar reference last.
+std::span<const LineKernel* const> lineKernels();
+
+// The kernel of that name, or nullptr.
+const LineKernel* lineKernelNamed(std::string_view name);
+
+// Whether this host can run the kernel: this build has it, and the
+// processor and the system support each of its features.
+bool lineKernelRuns(const LineKernel& kernel);
+
+// The kernel a run uses, asked once at its start: the first of the list that
+// this host runs. A build for the tests and the benchmark may force one
+// instead (the CMake option TRELVO_LINE_KERNEL), where the host runs it.
+const LineKernel& chosenLineKernel();
+
+// The kernel's conversion, which must run on this host.
+KernelStop convertCommonLines(const LineKernel& kernel, const char* first, const char* last,
+                              unsigned char* out, std::size_t room, std::int32_t day, TimeSpan& span);

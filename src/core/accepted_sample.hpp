@@ -1,0 +1,25 @@
+#pragma once
+
+// What a run does with a complete sample, whichever road read it (the
+// careful reader or a line kernel): a time of zero, of either sign, marks a
+// sample that is not converted, which is dropped; any other sample is
+// accepted: its time widens the span, and its record is written with the
+// day.
+
+#include "attitude_record.hpp"
+#include "nav_sample.hpp"
+#include "time_span.hpp"
+
+#include <cstdint>
+
+// Takes a complete sample into the run: false, and nothing changed, when it
+// is dropped; else widens the span with its time, writes its record at out
+// (kAttitudeRecordSize bytes, which must be free) and returns true.
+inline bool acceptSample(const NavSample& sample, std::int32_t day, TimeSpan& span, unsigned char* out) {
+    if (sample.time == 0.0) {
+        return false;
+    }
+    include(span, sample.time);
+    writeAttitudeRecord(out, day, sample);
+    return true;
+}

@@ -1,0 +1,243 @@
+#pragma once
+
+// The driver that the vector kernels share: the lines of a stretch of text,
+// a chunk at a time in three passes: index the spaces, tabs and line feeds,
+// 64 bytes at a time; read the numbers of a batch of lines, each line
+// finding its seven numbers in the index without a scan; write the batch's
+// records. A kernel brings the two steps that its instruction set does
+// (IndexedLineReader); the driver, the index and the shapes of a number are
+// plain C++ and the same for every kernel.
+//
+// Each number comes from one 16-byte load. Its shape, the place of its point
+// and its length, says from a table whether it is of the common form and how
+// to read it. Its digits make a 15-digit integer X, the digits first and
+// zeros after them: X = w * 10^(15 - digits), so w / 10^f is
+// X / 10^(15 - integer digits), both exact doubles, one division, the same
+// correctly rounded value.
+
+#include "scalar_kernel.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+// A chunk is indexed, then its lines are read: small enough that its bytes
+// stay in the first-level cache from the one pass to the other. The first
+// chunk of a call is smaller, and each next one twice as large: where lines
+// of other forms come often, the index of a chunk is mostly wasted.
+inline constexpr std::size_t kChunkSize = 4096;
+inline constexpr std::size_t kFirstChunkSize = 256;
+inline constexpr std::size_t kBlockSize = 64;
+// The index takes a group of offsets at a time and may write this many
+// beyond the last.
+inline constexpr std::size_t kIndexSlack = 8;
+// A number's bytes after its sign are read with one load of this size.
+inline constexpr std::ptrdiff_t kNumberLoad = 16;
+
+// Appends base + i to the index for each bit i set in bits, in order, and
+// returns the new count. A group of eight at a time with no branch per bit:
+// past the last bit the group writes offsets beyond the block, which the
+// count leaves out.
+inline std::size_t appendOffsets(std::uint32_t* index, std::size_t count, std::uint32_t base,
+                                 std::uint64_t bits) {
+    const auto found = static_cast<std::size_t>(std::popcount(bits));
+    std::uint32_t* at = index + count;
+    for (std::size_t group = 0; group < found; group += 8) {
+        for (int i = 0; i < 8; ++i) {
+            at[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+            // Without this the compiler branches out of the group where the
+            // bits run out, a branch that goes wrong about once a block.
+            asm("" : "+r"(bits));
+        }
+        at += 8;
+    }
+    return count + found;
+}
+
+// A body's shape: its length, and the place of its first point, which is the
+// length itself where it has none. Every length from kLongBody on is one
+// shape, never of the common form.
+struct alignas(32) BodyShape {
+    std::array<std::uint8_t, 16> pack; // a shuffle: the digits to the front, the point left out
+    std::array<double, 2> divisors;    // +10^(15 - integer digits) and its negative;
+                                       // NaN where the body is not of the common form
+};
+
+inline constexpr unsigned kLongBody = 17;
+inline constexpr std::size_t kShapeSide = kLongBody + 1; // places and lengths
+
+inline constexpr auto kBodyShapes = [] {
+    std::array<BodyShape, kShapeSide * kShapeSide> shapes{};
+    for (unsigned place = 0; place <= kLongBody; ++place) {
+        for (unsigned length = 0; length <= kLongBody; ++length) {
+            BodyShape& shape = shapes[place * kShapeSide + length];
+            const unsigned digits = length - (place < length ? 1 : 0);
+            if (length > 16 || place > length || digits < 1 || digits > 15) {
+                shape.divisors = {std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+                continue;
+            }
+            shape.divisors = {kExactPowersOfTen[15 - place], -kExactPowersOfTen[15 - place]};
+            for (unsigned byte = 0; byte < 16; ++byte) {
+                shape.pack[byte] =
+                    byte >= digits ? 0x80 : static_cast<std::uint8_t>(byte + (byte >= place ? 1 : 0));
+            }
+        }
+    }
+    return shapes;
+}();
+
+// The shape of a body of this length whose bytes are points where
+// pointBits has bits; bits from the length on, points of the numbers after
+// it, do not count. The place is the first point or the length, whichever
+// comes first; a second point is left for the digits to refuse.
+struct ShapeKey {
+    unsigned place;
+    unsigned length; // at most kLongBody
+
+    std::size_t index() const { return place * kShapeSide + length; }
+};
+
+inline ShapeKey shapeKey(unsigned length, unsigned pointBits) {
+    const unsigned clamped = std::min(length, kLongBody);
+    return {static_cast<unsigned>(std::countr_zero(pointBits | (1u << clamped))), clamped};
+}
+
+// What a number's first byte says of its sign, from a table rather than by
+// comparisons: the length of the sign (0 or 1), and which of a shape's
+// divisors to take (1, the negative one, for a minus).
+struct Sign {
+    unsigned length;
+    unsigned divisor;
+};
+
+inline constexpr auto kSignBytes = [] {
+    std::array<std::uint8_t, 256> signs{};
+    signs['+'] = 1;
+    signs['-'] = 3;
+    return signs;
+}();
+
+inline Sign signOf(const char* start) {
+    const unsigned sign = kSignBytes[static_cast<unsigned char>(*start)];
+    return {sign & 1, sign >> 1};
+}
+
+// What a kernel brings to the driver, both steps free of branches on the
+// text:
+// - separatorBits(block): of the 64 bytes at block, bit i set where byte i
+//   is a space, a tab or a line feed;
+// - takeLine(line, chunk, ends, values): the seven numbers of the line that
+//   starts at line and whose numbers end at chunk + ends[0 to 6], into
+//   values; not zero where one of them is not of the common form. It reads
+//   the 16 bytes from each number's first byte after its sign, and nothing
+//   more.
+template <class Reader>
+concept IndexedLineReader = requires(const char* text, const std::uint32_t* ends, LineValues& values) {
+    { Reader::separatorBits(text) } -> std::same_as<std::uint64_t>;
+    { Reader::takeLine(text, text, ends, values) } -> std::same_as<unsigned>;
+};
+
+// Lines read at a time before their records are written: the two loops each
+// run without waiting on the other.
+inline constexpr std::size_t kBatchLines = 32;
+
+// Reads the numbers of line number lineNumber of the chunk, the line that
+// ends at the seventh of its entries in the index; false when the line is
+// not of the common form (as far as the vector kernel sees).
+template <IndexedLineReader Isa>
+inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::size_t lineNumber,
+                            LineValues& values) {
+    const std::uint32_t* const ends = index + kColumns * lineNumber;
+    const char* const start = lineNumber == 0 ? chunk : chunk + ends[-1] + 1;
+    // Space and tab have bit 1 clear, the line feed has it set.
+    unsigned separators = 0;
+    for (std::size_t column = 0; column + 1 < kColumns; ++column) {
+        separators |= static_cast<unsigned char>(chunk[ends[column]]);
+    }
+    const unsigned faults =
+        Isa::takeLine(start, chunk, ends, values) | (separators & 2) | (chunk[ends[6]] != '\n' ? 1 : 0);
+    return faults == 0;
+}
+
+// The lines of [first, last), a chunk at a time in three passes: index the
+// spaces, tabs and line feeds; read the numbers of a batch of lines; write
+// their records. The first line goes to the scalar reference, so that a call
+// on a line of another form costs no more than that line. So does a line
+// that the vector reading refuses; and near last, where a block or a
+// number's load would pass it, the scalar kernel takes the rest.
+template <IndexedLineReader Isa>
+inline KernelStop convertIndexedLines(const char* first, const char* last, unsigned char* out,
+                                      std::size_t room, std::int32_t day, TimeSpan& span) {
+    const KernelStop head = convertLinesScalar(first, last, out, std::min<std::size_t>(room, 1), day, span);
+    if (head.records == 0) {
+        return head;
+    }
+    TimeSpan bounds = span;
+    const char* line = head.stop;
+    std::size_t records = head.records;
+    std::array<std::uint32_t, kChunkSize + kIndexSlack> index; // offsets in the chunk of its separators
+    std::array<LineValues, kBatchLines> batch;
+    const auto stopAt = [&](const char* stop) {
+        span = bounds;
+        return KernelStop{stop, records};
+    };
+    std::size_t chunkSize = kFirstChunkSize;
+    while (records < room) {
+        const char* const chunk = line;
+        const std::size_t size =
+            std::min(chunkSize, static_cast<std::size_t>(last - chunk) / kBlockSize * kBlockSize);
+        chunkSize = std::min(2 * chunkSize, kChunkSize);
+        std::size_t entries = 0;
+        for (std::size_t block = 0; block < size; block += kBlockSize) {
+            entries = appendOffsets(index.data(), entries, static_cast<std::uint32_t>(block),
+                                    Isa::separatorBits(chunk + block));
+        }
+        // A line of the common form takes seven entries: six spaces or tabs,
+        // then its line feed. Its numbers' loads must not pass last.
+        const auto loadLimit =
+            static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kNumberLoad, 0));
+        std::size_t lines = std::min(entries / kColumns, room - records);
+        while (lines > 0 && index[kColumns * lines - 1] > loadLimit) {
+            --lines;
+        }
+        if (lines == 0) {
+            break;
+        }
+        for (std::size_t done = 0; done < lines;) {
+            const std::size_t count = std::min(lines - done, kBatchLines);
+            std::size_t taken = 0;
+            while (taken < count && takeIndexedLine<Isa>(chunk, index.data(), done + taken, batch[taken])) {
+                ++taken;
+            }
+            for (std::size_t i = 0; i < taken; ++i) {
+                if (!writeLineRecord(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
+                    return stopAt(line);
+                }
+                line = chunk + index[kColumns * (done + i) + 6] + 1;
+                ++records;
+            }
+            done += taken;
+            if (taken < count) {
+                LineValues values;
+                const char* const next = takeCommonLine(line, values);
+                if (next == nullptr ||
+                    !writeLineRecord(values, out + records * kAttitudeRecordSize, day, bounds)) {
+                    return stopAt(line);
+                }
+                line = next;
+                ++records;
+                ++done;
+            }
+        }
+    }
+    span = bounds;
+    const KernelStop rest =
+        convertLinesScalar(line, last, out + records * kAttitudeRecordSize, room - records, day, span);
+    return {rest.stop, records + rest.records};
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The scalar kernel, the reference of the others: a line a byte at a time.
+// Its pieces serve the other kernels too: a line that a vector kernel
+// refuses goes to takeCommonLine before the kernel stops, and every kernel
+// writes its records with writeLineRecord.
+
+#include "accepted_sample.hpp"
+#include "attitude_record.hpp"
+#include "line_kernel.hpp"
+#include "powers_of_ten.hpp"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+// The seven numbers of a line, and room for an eighth that a kernel may form
+// and drop.
+inline constexpr std::size_t kColumns = 7;
+using LineValues = std::array<double, 8>;
+
+// The value of a number of the common form: its digits as an integer, the
+// count of digits after its point (0 to 15) and its sign.
+inline double plainValue(std::uint64_t significand, unsigned fractionDigits, bool negative) {
+    // Below 2^53: as a signed integer it converts without a test of its top bit.
+    const double magnitude =
+        static_cast<double>(static_cast<std::int64_t>(significand)) / kExactPowersOfTen[fractionDigits];
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
+                                 (static_cast<std::uint64_t>(negative) << 63));
+}
+
+// Takes the sample of a line of the common form into the run as every road
+// does; false, and nothing written, when the run drops it: that line is
+// then left to the careful road.
+inline bool writeLineRecord(const LineValues& values, unsigned char* out, std::int32_t day, TimeSpan& span) {
+    // column4 goes into no slot: left out, its value need not be formed.
+    return acceptSample({values[0], values[1], values[2], 0.0, values[4], values[5], values[6]}, day, span,
+                        out);
+}
+
+// Reads the line of the common form at p and returns the start of the next
+// line, or nullptr when the line is not of that form. Reads no further than
+// the line's line feed.
+const char* takeCommonLine(const char* p, LineValues& values);
+
+// The scalar kernel's conversion.
+KernelStop convertLinesScalar(const char* first, const char* last, unsigned char* out, std::size_t room,
+                              std::int32_t day, TimeSpan& span);
