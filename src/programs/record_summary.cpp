@@ -135,9 +135,13 @@ std::string timeText(std::int64_t time) {
 std::string secondsText(std::int64_t length) {
     const std::uint64_t magnitude =
         length < 0 ? 0 - static_cast<std::uint64_t>(length) : static_cast<std::uint64_t>(length);
-    std::string fraction = std::to_string(magnitude % kSecond);
-    fraction.insert(0, 6 - fraction.size(), '0');
-    return (length < 0 ? "-" : "") + std::to_string(magnitude / kSecond) + "." + fraction;
+    const std::string fraction = std::to_string(magnitude % kSecond);
+    std::string text = length < 0 ? "-" : "";
+    text += std::to_string(magnitude / kSecond);
+    text += '.';
+    text.append(6 - fraction.size(), '0');
+    text += fraction;
+    return text;
 }
 
 // The shortest text that reads back to the same double.
