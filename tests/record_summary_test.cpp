@@ -123,7 +123,18 @@ TEST(RecordSummary, MedianIsTheShorterMiddleLength) {
         counts.add(length);
     }
     EXPECT_EQ(counts.median(), 4);
-    EXPECT_EQ(counts.longerThanHalfAgain(4), 1u); // 7; 6 is just 1.5 times 4
+    EXPECT_EQ(counts.longerThan(6), 1u);
+
+    // An odd median: 1.5 times 5 us is 7.5, so a step of 7 is none and 8 a gap.
+    std::vector<AttitudeRecord> records;
+    std::int64_t t = kTen;
+    for (const std::int64_t step : {5, 5, 5, 5, 7, 8}) {
+        records.push_back(at(t += step));
+    }
+    const auto s = summarize(records);
+    EXPECT_EQ(medianInterval(*s), 5);
+    EXPECT_EQ(gapThreshold(*s), 7);
+    EXPECT_EQ(gapCount(*s), 1u);
 }
 
 // A file of noise has more distinct steps than the table holds: the counts
@@ -138,12 +149,12 @@ TEST(RecordSummary, IntervalsBeyondTheTableAreCountedInBins) {
     }
     EXPECT_TRUE(counts.exact());
     EXPECT_EQ(counts.median(), 20000);
-    EXPECT_EQ(counts.longerThanHalfAgain(20000), IntervalCounts::kMostDistinct - 1);
+    EXPECT_EQ(counts.longerThan(30000), IntervalCounts::kMostDistinct - 1);
     counts.add(7); // one distinct length too many
     EXPECT_FALSE(counts.exact());
     EXPECT_EQ(counts.count(), 100000u + IntervalCounts::kMostDistinct);
     EXPECT_NEAR(static_cast<double>(counts.median()), 20000.0, 20000.0 / 128);
-    EXPECT_EQ(counts.longerThanHalfAgain(counts.median()), IntervalCounts::kMostDistinct - 1);
+    EXPECT_EQ(counts.longerThan(30000), IntervalCounts::kMostDistinct - 1);
 }
 
 TEST(RecordSummary, SlotRangesDaysAndBothForms) {

@@ -203,6 +203,7 @@ PlotColumns plotColumns(const RecordPlot& plot, const RecordSummary& summary) {
         return static_cast<std::size_t>(std::clamp(x, 0.0, static_cast<double>(kPlotColumns - 1)));
     };
     const std::int64_t median = medianInterval(summary);
+    const std::int64_t threshold = gapThreshold(summary);
     for (std::size_t i = 0; i < plot.bins.size(); ++i) {
         const PlotBin& bin = plot.bins[i];
         const double binStart =
@@ -214,7 +215,7 @@ PlotColumns plotColumns(const RecordPlot& plot, const RecordSummary& summary) {
                 columns.max[s][at] = std::max(columns.max[s][at], bin.max[s]);
             }
         }
-        if (median != 0 && 2 * bin.gapLength > 3 * median) {
+        if (median != 0 && bin.gapLength > threshold) {
             const std::size_t first = column(static_cast<double>(bin.gapStart));
             const std::size_t last = column(static_cast<double>(bin.gapStart + bin.gapLength));
             std::fill(columns.gap.begin() + static_cast<std::ptrdiff_t>(first),
@@ -240,8 +241,8 @@ std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::s
         title += ", " + dumpTimeOfDay(plot.minTime) + " to " + dumpTimeOfDay(plot.maxTime);
     }
     if (median != 0) {
-        const std::int64_t threshold = median * 3 / 2; // a whole step is longer than 1.5 times median
-        title += "; shaded: gaps longer than " + valueText(static_cast<double>(threshold) / 1e6) + " s";
+        title += "; shaded: gaps longer than " + valueText(static_cast<double>(gapThreshold(summary)) / 1e6) +
+                 " s";
     }
     svg += "<text x=\"" + coordinate(kLeft) + "\" y=\"20\" font-size=\"13\">" + xmlText(title) + "</text>\n";
 

@@ -39,11 +39,6 @@ std::int64_t coarseBinMiddle(std::size_t bin) {
     return static_cast<std::int64_t>(low + ((std::uint64_t{1} << shift) - 1) / 2);
 }
 
-// Longer than 1.5 times median, in integers.
-bool longerThanHalfAgain(std::int64_t length, std::int64_t median) {
-    return 2 * length > 3 * median;
-}
-
 template <typename T> void keepFirst(Findings<T>& findings, const T& finding) {
     if (findings.listedCount < kSummaryListed) {
         findings.listed[findings.listedCount++] = finding;
@@ -140,9 +135,13 @@ std::string timeText(std::int64_t time) {
 std::string secondsText(std::int64_t length) {
     const std::uint64_t magnitude =
         length < 0 ? 0 - static_cast<std::uint64_t>(length) : static_cast<std::uint64_t>(length);
-    std::string fraction = std::to_string(magnitude % kSecond);
-    fraction.insert(0, 6 - fraction.size(), '0');
-    return (length < 0 ? "-" : "") + std::to_string(magnitude / kSecond) + "." + fraction;
+    const std::string fraction = std::to_string(magnitude % kSecond);
+    std::string text = length < 0 ? "-" : "";
+    text += std::to_string(magnitude / kSecond);
+    text += '.';
+    text.append(6 - fraction.size(), '0');
+    text += fraction;
+    return text;
 }
 
 // The shortest text that reads back to the same double.
@@ -232,17 +231,17 @@ std::int64_t IntervalCounts::median() const {
     return 0;
 }
 
-std::uint64_t IntervalCounts::longerThanHalfAgain(std::int64_t length) const {
+std::uint64_t IntervalCounts::longerThan(std::int64_t length) const {
     std::uint64_t longer = 0;
     if (exact()) {
         for (const Entry& entry : table_) {
-            if (entry.length != 0 && ::longerThanHalfAgain(entry.length, length)) {
+            if (entry.length > length) {
                 longer += entry.count;
             }
         }
     } else {
         for (std::size_t bin = 0; bin < coarse_.size(); ++bin) {
-            if (::longerThanHalfAgain(coarseBinMiddle(bin), length)) {
+            if (coarse_[bin] != 0 && coarseBinMiddle(bin) > length) {
                 longer += coarse_[bin];
             }
         }
@@ -328,16 +327,20 @@ std::int64_t medianInterval(const RecordSummary& s) {
     return s.intervals.median();
 }
 
-std::uint64_t gapCount(const RecordSummary& s) {
+std::int64_t gapThreshold(const RecordSummary& s) {
     const std::int64_t median = medianInterval(s);
-    return median == 0 ? 0 : s.intervals.longerThanHalfAgain(median);
+    return median + median / 2;
+}
+
+std::uint64_t gapCount(const RecordSummary& s) {
+    return medianInterval(s) == 0 ? 0 : s.intervals.longerThan(gapThreshold(s));
 }
 
 std::vector<TimeStep> longestGaps(const RecordSummary& s) {
-    const std::int64_t median = medianInterval(s);
+    const std::int64_t threshold = gapThreshold(s);
     std::vector<TimeStep> gaps;
     for (std::size_t i = 0; i < s.longest.listedCount; ++i) {
-        if (median != 0 && longerThanHalfAgain(s.longest.listed[i].length(), median)) {
+        if (medianInterval(s) != 0 && s.longest.listed[i].length() > threshold) {
             gaps.push_back(s.longest.listed[i]);
         }
     }
@@ -380,7 +383,7 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
         const std::uint64_t gaps = gapCount(s);
         const std::vector<TimeStep> longest = longestGaps(s);
         t << (gaps == 0 ? "none" : std::to_string(gaps)) << " longer than " << about
-          << secondsText(median * 3 / 2) << " s";
+          << secondsText(gapThreshold(s)) << " s";
         t << (gaps == 0 ? "\n" : gaps > longest.size() ? ", the longest:\n" : ":\n");
         for (const TimeStep& gap : longest) {
             step(gap);
@@ -472,7 +475,7 @@ std::string summaryJson(const RecordSummary& s, std::string_view name) {
     if (median != 0) {
         t << ",\"interval\":" << secondsText(median) << ",\"rate\":" << rateText(median)
           << ",\"interval_exact\":" << (s.intervals.exact() ? "true" : "false")
-          << ",\"gap_threshold\":" << secondsText(median * 3 / 2) << ",\"gap_count\":" << gapCount(s);
+          << ",\"gap_threshold\":" << secondsText(gapThreshold(s)) << ",\"gap_count\":" << gapCount(s);
     }
     const std::vector<TimeStep> gaps = longestGaps(s);
     steps("gaps", gaps.data(), gaps.size());

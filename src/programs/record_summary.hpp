@@ -42,7 +42,8 @@ struct TimeStep {
 // length with its count, in a table of fixed size. A recording with more
 // distinct lengths than the table holds (no sampled recording has them; a
 // file of noise does) goes on in a histogram of 128 bins per power of two,
-// and its median and gap count are then close, within one bin, not exact.
+// each bin counted as its middle length, and its median and gap count are
+// then close, within one bin, not exact.
 class IntervalCounts {
 public:
     IntervalCounts();
@@ -51,8 +52,8 @@ public:
     bool exact() const { return coarse_.empty(); }
     // The middle length, of two the shorter; 0 without any.
     std::int64_t median() const;
-    // How many lengths are longer than 1.5 times this one.
-    std::uint64_t longerThanHalfAgain(std::int64_t length) const;
+    // How many lengths are longer than this one.
+    std::uint64_t longerThan(std::int64_t length) const;
 
     static constexpr std::size_t kTableSize = std::size_t{1} << 16;
     static constexpr std::size_t kMostDistinct = kTableSize / 2;
@@ -161,8 +162,10 @@ bool closeSummary(RecordSummary& summary, std::uint64_t reservedRecords, std::ui
 void closeSummary(RecordSummary& summary, std::uint64_t reservedRecords, std::uint64_t partialBytes);
 
 // The median interval, 0 without one, and the gaps: steps longer than 1.5
-// times it.
+// times it. The threshold is the longest step that is no gap, 1.5 times the
+// median rounded down (steps are whole microseconds).
 std::int64_t medianInterval(const RecordSummary& summary);
+std::int64_t gapThreshold(const RecordSummary& summary);
 std::uint64_t gapCount(const RecordSummary& summary);
 // The longest gaps, longest first (at most kSummaryListed).
 std::vector<TimeStep> longestGaps(const RecordSummary& summary);

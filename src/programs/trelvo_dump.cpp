@@ -182,7 +182,10 @@ bool summarizeFile(const DumpSource& source, std::string_view name, DumpFormat f
     if (format == DumpFormat::Json) {
         putText(output, summaryJson(*summary, name));
     } else {
-        putText(output, (firstShown ? "" : "\n") + summaryText(*summary, name));
+        if (!firstShown) {
+            putText(output, "\n");
+        }
+        putText(output, summaryText(*summary, name));
     }
     firstShown = false;
     return sound;
