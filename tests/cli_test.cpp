@@ -727,6 +727,17 @@ TEST_F(Cli, AFullDeviceFailsTheRun) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: standard output: no space left on device\n");
     EXPECT_EQ(fs::file_size(path("out.bin")), 172u);
+
+    // trelvo-dump's lines: it stops at the first failed write and says so once.
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) {
+        text += std::to_string(10 + i / 1000.0) + " 1 2 3 4 5 6\n";
+    }
+    spit(path("big.nav"), text);
+    ASSERT_EQ(run({path("big.nav"), path("big.bin"), "1"}).status, 0);
+    r = runDump({path("big.bin"), path("big.bin")}, stdoutTo("/dev/full"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo-dump: standard output: no space left on device\n");
 }
 
 #ifdef _WIN32

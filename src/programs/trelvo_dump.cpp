@@ -106,6 +106,9 @@ bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout&
         }
         held -= whole;
         std::copy(buffer.get() + whole, buffer.get() + whole + held, buffer.get());
+        if (output.error() != 0) {
+            return false; // standard output failed: the run reports it and ends
+        }
     }
     if (held != 0) {
         report(name, "ends in a partial record of " + counted(held, "byte") + " after " +
@@ -156,6 +159,9 @@ int run(const std::vector<std::string>& args) {
     commitLine(output, header, writeDumpHeader(header, lineCapacity, layout));
     bool sound = true;
     for (const std::string_view name : files) {
+        if (output.error() != 0) {
+            break;
+        }
         if (name == "-") {
             sound = dumpFile({nullptr}, name, layout, output) && sound;
             continue;
