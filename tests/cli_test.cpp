@@ -24,8 +24,12 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -86,6 +90,7 @@ struct Redirect {
     bool closeInput = false;                    // standard input closed
     std::optional<std::uint64_t> fileSizeLimit; // ulimit -f, in bytes (POSIX only)
     std::optional<fs::path> workingDirectory;   // where the tool starts
+    bool brokenOutput = false;                  // standard output a pipe without a reader (POSIX only)
 };
 
 Redirect stdinPiped(const std::string& bytes) {
@@ -115,6 +120,12 @@ Redirect fileSizeLimit(std::uint64_t bytes) {
 Redirect stdoutClosed() {
     Redirect r;
     r.closeOutput = true;
+    return r;
+}
+
+Redirect stdoutBroken() {
+    Redirect r;
+    r.brokenOutput = true;
     return r;
 }
 
@@ -150,6 +161,14 @@ public:
     bool feed(std::string_view bytes);
     void closeFeed();
     void kill();
+#ifndef _WIN32
+    void signal(int number) {
+        ::kill(pid_, number);
+    }
+    pid_t pid() const {
+        return pid_;
+    }
+#endif
     // The exit status, or kKilled.
     int wait();
 
@@ -324,6 +343,12 @@ Child::Child(const std::string& program, const std::vector<std::string>& args, c
         ::dup2(err, 2);
         if (redirect.closeOutput) {
             ::close(1);
+        }
+        if (int ends[2]; redirect.brokenOutput && ::pipe(ends) == 0) {
+            ::dup2(ends[1], 1);
+            ::close(ends[0]);
+            ::close(ends[1]);
+            ::signal(SIGPIPE, SIG_DFL);
         }
         if (redirect.closeInput) {
             ::close(0);
@@ -599,13 +624,41 @@ TEST_F(Cli, RefusesToOverwriteItsInputThroughASymbolicLink) {
 // over the first record.
 TEST_F(Cli, RefusesAnOutputThatIsStandardOutput) {
     spit(path("in.nav"), "12 1 2 3 4 5 6\n");
-    for (const std::string& output : {path("out.bin").string(), std::string("/dev/stdout")}) {
+    for (const std::string& output : {path("out.bin").string(), std::string("/dev/stdout"),
+                                      std::string("/dev/fd/1"), std::string("/proc/self/fd/1")}) {
         SCOPED_TRACE(output);
         const Result r = run({path("in.nav"), output, "1"}, stdoutTo(path("out.bin")));
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "trelvo: " + output + ": output is standard output, where the time span goes\n");
         EXPECT_EQ(slurp(path("out.bin")), ""); // neither records nor a span line
     }
+}
+
+// Its names are refused whatever standard output is: a device (a terminal
+// would turn each record byte 0x0A into CR LF), a pipe. Standard error too,
+// where the messages go, by name and as the same file.
+TEST_F(Cli, RefusesTheStandardStreamsByName) {
+    spit(path("in.nav"), "12 1 2 3 4 5 6\n");
+    spit(path("bad.nav"), "x\n");
+    const fs::path device = kWindows ? fs::path("NUL") : fs::path("/dev/null");
+    for (const std::string output : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(output);
+        const Result r = run({path("in.nav"), output, "1"}, stdoutTo(device));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "trelvo: " + output + ": output is standard output, where the time span goes\n");
+    }
+    for (const std::string output : {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2"}) {
+        SCOPED_TRACE(output);
+        const Result r = run({path("bad.nav"), output, "1"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "trelvo: " + output + ": output is standard error, where the messages go\n");
+        EXPECT_EQ(r.out, "");
+    }
+    // Standard error is a file here: the tool's own .stderr.
+    const Result r = run({path("in.nav"), path(".stderr"), "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "trelvo: " + path(".stderr").string() + ": output is standard error, where the messages go\n");
 }
 
 TEST_F(Cli, AnUnreadableInputLeavesTheOutputAlone) {
@@ -674,6 +727,17 @@ TEST_F(Cli, AFullDeviceFailsTheRun) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: standard output: no space left on device\n");
     EXPECT_EQ(fs::file_size(path("out.bin")), 172u);
+
+    // trelvo-dump's lines: it stops at the first failed write and says so once.
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) {
+        text += std::to_string(10 + i / 1000.0) + " 1 2 3 4 5 6\n";
+    }
+    spit(path("big.nav"), text);
+    ASSERT_EQ(run({path("big.nav"), path("big.bin"), "1"}).status, 0);
+    r = runDump({path("big.bin"), path("big.bin")}, stdoutTo("/dev/full"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo-dump: standard output: no space left on device\n");
 }
 
 #ifdef _WIN32
@@ -726,11 +790,47 @@ TEST_F(Cli, AMalformedNumberStopsTheRun) {
     EXPECT_EQ(r.err, "trelvo: " + path("in.nav").string() + ":2: not a number: \"\\x01\\xff\\\"\\\\" +
                          std::string(36, 'a') + "...\"\n");
 
+    // A failure before the first record leaves the output as it was.
     spit(path("in.nav"), "12 1 2 3 4 5 1e400\n");
+    spit(path("out.bin"), "earlier output");
     r = run({path("in.nav"), path("out.bin"), "1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trelvo: " + path("in.nav").string() + ":1: number out of range: \"1e400\"\n");
-    EXPECT_EQ(fs::file_size(path("out.bin")), 0u);
+    EXPECT_EQ(slurp(path("out.bin")), "earlier output");
+}
+
+// The arguments swapped: the binary output of an earlier run given as the
+// input, the navigation text as the output. The text keeps its bytes, and an
+// output that was absent is not created.
+TEST_F(Cli, AnInputFailingBeforeItsFirstRecordLeavesTheOutputAlone) {
+    const std::string text = "12 1 2 3 4 5 6\n13 1 2 3 4 5 6\n";
+    spit(path("day.nav"), text);
+    ASSERT_EQ(run({path("day.nav"), path("day.bin"), "123"}).status, 0);
+    Result r = run({path("day.bin"), path("day.nav"), "123"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("trelvo: " + path("day.bin").string() + ":1: not a number: ", 0), 0u) << r.err;
+    EXPECT_EQ(slurp(path("day.nav")), text);
+
+    r = run({path("day.bin"), path("new.nav"), "123"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(fs::exists(path("new.nav")));
+
+    // Zero-time samples give no record either; the output is created or
+    // truncated once a record is written, or when the run completes.
+    spit(path("zero.nav"), "0 1 2 3 4 5 6\nx\n");
+    r = run({path("zero.nav"), path("day.nav"), "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(slurp(path("day.nav")), text);
+    spit(path("zero.nav"), "0 1 2 3 4 5 6\n");
+    r = run({path("zero.nav"), path("new.bin"), "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fs::exists(path("new.bin")));
+    EXPECT_EQ(fs::file_size(path("new.bin")), 0u);
+    spit(path("one.nav"), "12 1 2 3 4 5 6\nx\n");
+    r = run({path("one.nav"), path("day.nav"), "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(fs::file_size(path("day.nav")), 172u);
 }
 
 TEST_F(Cli, AClosedStandardOutputFailsTheSpanLine) {
@@ -777,6 +877,146 @@ TEST_F(Cli, AKilledRunLeavesWholeRecordsInOrder) {
     EXPECT_EQ(killed.size() % 172, 0u);
     EXPECT_EQ(killed, complete.substr(0, killed.size()));
 }
+
+#ifndef _WIN32
+// The single state letter of a process (R running, S waiting, ...).
+char processState(pid_t pid) {
+    const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+// The tool waits for input that will not come: its output has stopped
+// growing and it sleeps.
+void awaitIdle(Child& child, const fs::path& output) {
+    std::uintmax_t size = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int still = 0; still < 20 && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::error_code error;
+        const std::uintmax_t now = fs::exists(output) ? fs::file_size(output, error) : 0;
+        still = now == size && processState(child.pid()) == 'S' ? still + 1 : 0;
+        size = now;
+    }
+}
+
+// Ctrl-C, a closed terminal, a scheduler's stop: the output keeps its whole
+// records, a message says the run was interrupted, and the status is
+// 128 + the signal's number, as a shell shows a process that it ended.
+TEST_F(Cli, ASignalEndsTheRunWithWholeRecords) {
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) {
+        text += std::to_string(10 + i / 1000.0) + " " + std::to_string(i) + " 2 3 4 5 6\n";
+    }
+    spit(path("all.nav"), text);
+    ASSERT_EQ(run({path("all.nav"), path("all.bin"), "3"}).status, 0);
+    const std::string complete = slurp(path("all.bin"));
+
+    for (const auto& [number, name] :
+         {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        const fs::path out = path(std::string(name) + ".bin");
+        Child child = launch(TRELVO_BINARY, {"/dev/stdin", out, "3"}, stdinPiped({}));
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.feed(std::string_view(text).substr(0, text.size() * 2 / 3)));
+        awaitIdle(child, out);
+        child.signal(number);
+        const int status = child.wait();
+        child.closeFeed();
+        EXPECT_EQ(status, 128 + number);
+        EXPECT_EQ(fromText(slurp(path(".stderr"))),
+                  "trelvo: " + out.string() + ": interrupted by " + name + "\n");
+        EXPECT_EQ(slurp(path(".stdout")), "");
+        const std::string left = slurp(out);
+        EXPECT_GT(left.size(), 0u);
+        EXPECT_EQ(left.size() % 172, 0u);
+        EXPECT_EQ(left, complete.substr(0, left.size()));
+    }
+
+    // Before its first record the output is left as it was.
+    spit(path("kept.bin"), "earlier output");
+    Child child = launch(TRELVO_BINARY, {"/dev/stdin", path("kept.bin"), "3"}, stdinPiped({}));
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.feed("12 1 2"));
+    awaitIdle(child, path("kept.bin"));
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.wait(), 128 + SIGTERM);
+    EXPECT_EQ(slurp(path("kept.bin")), "earlier output");
+}
+
+// A read that fails within a line: a terminal whose other side has closed
+// fails the read with EIO. The text so far ends inside the second line's
+// "67": no record comes from the cut "6".
+TEST_F(Cli, AReadFailingWithinALineWritesNoRecordForIt) {
+    if (std::initializer_list<const char*>{TRELVO_EMULATOR}.size() > 0) {
+        GTEST_SKIP() << "the tool runs under an emulator here; the reader's unit tests cover the case";
+    }
+    const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(controller, 0);
+    ASSERT_EQ(::grantpt(controller), 0);
+    ASSERT_EQ(::unlockpt(controller), 0);
+    const std::string terminal = ::ptsname(controller);
+    // Held open by the test too, to see when the tool has read everything.
+    const int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ::fcntl(controller, F_SETFD, FD_CLOEXEC); // the tool must not hold it open
+    struct termios raw {};
+    ASSERT_EQ(::tcgetattr(held, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(held, TCSANOW, &raw), 0);
+
+    Child child = launch(TRELVO_BINARY, {terminal, path("out.bin"), "1"}, {});
+    ASSERT_TRUE(child.started());
+    const std::string_view text = "5 1 2 3 4 5 6\n5 1 2 3 4 5 6";
+    ASSERT_EQ(::write(controller, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    // Wait until the tool has taken the text and waits for more.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int unread = 1;
+    for (int still = 0; still < 10 && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::ioctl(held, FIONREAD, &unread);
+        still = unread == 0 && processState(child.pid()) == 'S' ? still + 1 : 0;
+    }
+    ::close(controller);
+    const int status = child.wait();
+    ::close(held);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(fromText(slurp(path(".stderr"))), "trelvo: " + terminal + ":2: input/output error\n");
+    spit(path("one.nav"), "5 1 2 3 4 5 6\n");
+    ASSERT_EQ(run({path("one.nav"), path("one.bin"), "1"}).status, 0);
+    EXPECT_EQ(slurp(path("out.bin")), slurp(path("one.bin")));
+}
+
+// A pipe whose reader has gone: as the output file, a failed write like
+// any other (message, status 2); as standard output, the Unix convention:
+// the tool ends by SIGPIPE, with no message.
+TEST_F(Cli, APipeWithoutAReader) {
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) {
+        text += std::to_string(10 + i / 1000.0) + " 1 2 3 4 5 6\n";
+    }
+    spit(path("in.nav"), text);
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    Child child = launch(TRELVO_BINARY, {path("in.nav"), path("fifo"), "1"}, {});
+    ASSERT_TRUE(child.started());
+    // Read a little of the first write, then go.
+    char some[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::read(reader, some, sizeof some) <= 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(reader);
+    EXPECT_EQ(child.wait(), 2);
+    EXPECT_EQ(fromText(slurp(path(".stderr"))), "trelvo: " + path("fifo").string() + ": broken pipe\n");
+
+    const Result r = run({path("in.nav"), path("out.bin"), "1"}, stdoutBroken());
+    EXPECT_EQ(r.status, kKilled);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(fs::file_size(path("out.bin")), 20000u * 172); // the records were all written
+}
+#endif
 
 // trelvo-dump shows what trelvo wrote: the CSV gives the input's values back.
 TEST_F(Cli, DumpGivesTheConvertedValuesBack) {

@@ -61,6 +61,29 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b);
 // process, and the standard streams carry bytes untranslated.
 void prepareProcess();
 
+// For a program that ends its run cleanly on SIGINT, SIGTERM or SIGHUP
+// (POSIX): from now on such a signal is noted rather than ending the
+// process, a read or write that it interrupts fails with EINTR instead of
+// starting again, and interruption() tells which one came (0: none). A signal
+// ignored when the process started stays ignored, and a second one ends the
+// process as usual. Elsewhere this does nothing and interruption() is 0.
+void catchInterruptions();
+int interruption();
+// The signal's name, "SIGINT" say.
+std::string signalName(int signal);
+
+// For a program that reports a write to a pipe without a reader as a failed
+// write (EPIPE) rather than being ended by SIGPIPE. endAsBrokenPipe then
+// ends the process as SIGPIPE would have, where it would have (POSIX, with
+// SIGPIPE not ignored when the process started); elsewhere it returns.
+void takeBrokenPipesAsErrors();
+void endAsBrokenPipe();
+
+// Whether a path names a standard stream by one of its POSIX names,
+// whatever it is and on every platform: /dev/stdin, /dev/stdout,
+// /dev/stderr, and /dev/fd/N or /proc/self/fd/N for N 0 to 2.
+bool namesStandardStream(std::string_view path, StandardStream& stream);
+
 // The arguments after the program name, as UTF-8 (on POSIX the bytes as
 // given).
 std::vector<std::string> commandLineArguments(int argc, char** argv);
@@ -69,6 +92,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 int openForReading(const std::string& path, File& file);
 // Created when absent, never truncated here: see truncateFile.
 int openForWriting(const std::string& path, File& file);
+// The same without creating it: ENOENT when it is absent.
+int openExistingForWriting(const std::string& path, File& file);
 
 int identify(const File& file, FileIdentity& identity);
 int identifyStandard(StandardStream stream, FileIdentity& identity);

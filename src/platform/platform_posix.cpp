@@ -14,6 +14,18 @@
 
 namespace {
 
+// What a signal handler may touch: the signal noted, the one process-wide
+// state of this unit. Only catchInterruptions and takeBrokenPipesAsErrors
+// set signal dispositions, once, before the run begins.
+volatile std::sig_atomic_t caughtSignal = 0;
+bool brokenPipeWasDefault = false;
+
+extern "C" void noteInterruption(int signal) {
+    if (caughtSignal == 0) {
+        caughtSignal = signal;
+    }
+}
+
 int descriptor(StandardStream stream) {
     switch (stream) {
     case StandardStream::Input:
@@ -51,7 +63,7 @@ int readDescriptor(int fd, char* destination, std::size_t size, std::size_t& got
             got = static_cast<std::size_t>(count);
             return 0;
         }
-        if (errno != EINTR) {
+        if (errno != EINTR || caughtSignal != 0) {
             got = 0;
             return errno;
         }
@@ -64,7 +76,7 @@ int writeDescriptor(int fd, const void* data, std::size_t size, std::size_t& wri
     while (written < size) {
         const ssize_t count = ::write(fd, bytes + written, size - written);
         if (count < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR && caughtSignal == 0) {
                 continue;
             }
             return errno;
@@ -109,6 +121,49 @@ void prepareProcess() {
     (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void catchInterruptions() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+            continue; // nohup and background jobs ignore some: they stay ignored
+        }
+        struct sigaction action {};
+        action.sa_handler = noteInterruption;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = static_cast<int>(SA_RESETHAND); // no SA_RESTART: a waiting read returns
+        (void)::sigaction(signal, &action, nullptr);
+    }
+}
+
+int interruption() {
+    return caughtSignal;
+}
+
+std::string signalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        break;
+    }
+    return "signal " + std::to_string(signal);
+}
+
+void takeBrokenPipesAsErrors() {
+    brokenPipeWasDefault = std::signal(SIGPIPE, SIG_IGN) == SIG_DFL;
+}
+
+void endAsBrokenPipe() {
+    if (brokenPipeWasDefault) {
+        (void)std::signal(SIGPIPE, SIG_DFL);
+        (void)std::raise(SIGPIPE);
+    }
+}
+
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
@@ -128,6 +183,15 @@ int openForReading(const std::string& path, File& file) {
 
 int openForWriting(const std::string& path, File& file) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return errno;
+    }
+    file = File(fd);
+    return 0;
+}
+
+int openExistingForWriting(const std::string& path, File& file) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         return errno;
     }

@@ -214,21 +214,6 @@ std::string narrowed(std::wstring_view wide) {
     return text;
 }
 
-// The POSIX names of the standard streams mean them here too, so that a
-// command reads from a pipe alike on every system.
-bool isStandardName(const std::string& path, StandardStream& stream) {
-    if (path == "/dev/stdin") {
-        stream = StandardStream::Input;
-    } else if (path == "/dev/stdout") {
-        stream = StandardStream::Output;
-    } else if (path == "/dev/stderr") {
-        stream = StandardStream::Error;
-    } else {
-        return false;
-    }
-    return true;
-}
-
 // A handle of its own on a standard stream, so that closing it leaves the
 // stream open.
 int openStandard(StandardStream stream, File& file) {
@@ -394,6 +379,24 @@ void prepareProcess() {
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
+// Ctrl-C and a closed console window end the process as Windows ends it:
+// their handler would run on a thread of its own.
+void catchInterruptions() {}
+
+int interruption() {
+    return 0;
+}
+
+std::string signalName(int signal) {
+    return "signal " + std::to_string(signal);
+}
+
+// A write to a pipe without a reader fails here (ERROR_NO_DATA): there is
+// no signal to end the process with.
+void takeBrokenPipesAsErrors() {}
+
+void endAsBrokenPipe() {}
+
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
     // The C runtime's argv holds the arguments in the ANSI code page, which
     // cannot spell most names: the wide command line is split instead.
@@ -414,7 +417,9 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 }
 
 int openForReading(const std::string& path, File& file) {
-    if (StandardStream stream{}; isStandardName(path, stream)) {
+    // The POSIX names of the standard streams mean them here too, so that a
+    // command reads from a pipe alike on every system.
+    if (StandardStream stream{}; namesStandardStream(path, stream)) {
         return openStandard(stream, file);
     }
     // Others may read, write or rename the file meanwhile, as on POSIX
@@ -430,15 +435,17 @@ int openForReading(const std::string& path, File& file) {
     return 0;
 }
 
-int openForWriting(const std::string& path, File& file) {
-    if (StandardStream stream{}; isStandardName(path, stream)) {
+namespace {
+
+int openWriting(const std::string& path, File& file, DWORD disposition) {
+    if (StandardStream stream{}; namesStandardStream(path, stream)) {
         return openStandard(stream, file);
     }
     const std::wstring wide = widened(path);
     // Shared for reading and writing, so that an output that is the input or
     // the standard output opens, and is then refused for what it is.
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
         const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -459,6 +466,16 @@ int openForWriting(const std::string& path, File& file) {
         return EACCES;
     }
     return 0;
+}
+
+} // namespace
+
+int openForWriting(const std::string& path, File& file) {
+    return openWriting(path, file, OPEN_ALWAYS);
+}
+
+int openExistingForWriting(const std::string& path, File& file) {
+    return openWriting(path, file, OPEN_EXISTING);
 }
 
 int identify(const File& file, FileIdentity& identity) {

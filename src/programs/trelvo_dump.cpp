@@ -95,9 +95,11 @@ struct FileContents {
 // Reads the records of one open file, hands each to onRecord(index,
 // record) and reports what is wrong in the file: a few non-zero reserved
 // slots one by one, then one line; a record cut short at the end; a failed
-// read. Returns false where anything was wrong.
+// read. shownOn is the output that onRecord writes to, if any: once it has
+// failed, reading stops. Returns false where anything was wrong.
 template <typename OnRecord>
-bool readRecords(const DumpSource& source, std::string_view name, OnRecord onRecord, FileContents& contents) {
+bool readRecords(const DumpSource& source, std::string_view name, OnRecord onRecord, FileContents& contents,
+                 const OutputBuffer* shownOn = nullptr) {
     ReservedSlotCheck& reserved = contents.reserved;
     constexpr std::size_t kChunk = kDefaultOutputCapacity;
     const auto buffer = std::make_unique<unsigned char[]>(kChunk);
@@ -123,6 +125,9 @@ bool readRecords(const DumpSource& source, std::string_view name, OnRecord onRec
         }
         held -= whole;
         std::copy(buffer.get() + whole, buffer.get() + whole + held, buffer.get());
+        if (shownOn != nullptr && shownOn->error() != 0) {
+            return false; // standard output failed: the run reports it and ends
+        }
     }
     contents.readToEnd = true;
     contents.records = index;
@@ -162,7 +167,7 @@ bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout&
             char* const line = lineRoom(output, lineCapacity);
             commitLine(output, line, writeDumpLine(line, lineCapacity, layout, fileField, index, record));
         },
-        contents);
+        contents, &output);
 }
 
 // Sums up one open file: as text, each file after a blank line but the
@@ -277,11 +282,16 @@ int plotFile(std::string_view name, const std::string& plotPath, bool withSummar
 }
 
 // Opens each file in turn (standard input for -) and hands it to show;
-// reports the files that cannot be opened. Returns false where anything
-// was wrong.
-template <typename Show> bool eachFile(std::span<const std::string_view> files, Show show) {
+// reports the files that cannot be opened. Stops once standard output has
+// failed: nothing more could be shown. Returns false where anything was
+// wrong.
+template <typename Show>
+bool eachFile(std::span<const std::string_view> files, const OutputBuffer& output, Show show) {
     bool sound = true;
     for (const std::string_view name : files) {
+        if (output.error() != 0) {
+            break;
+        }
         if (name == "-") {
             sound = show(DumpSource{nullptr}, name) && sound;
             continue;
@@ -300,7 +310,7 @@ template <typename Show> bool eachFile(std::span<const std::string_view> files, 
 int summarize(std::span<const std::string_view> files, DumpFormat format) {
     OutputBuffer output({writeStandardOutput, nullptr}, std::size_t{1} << 20);
     bool firstShown = true;
-    const bool sound = eachFile(files, [&](const DumpSource& source, std::string_view name) {
+    const bool sound = eachFile(files, output, [&](const DumpSource& source, std::string_view name) {
         return summarizeFile(source, name, format, firstShown, output);
     });
     return finish(output, sound);
@@ -369,7 +379,7 @@ int run(const std::vector<std::string>& args) {
     OutputBuffer output({writeStandardOutput, nullptr}, std::max(std::size_t{1} << 20, 4 * lineCapacity));
     char* const header = lineRoom(output, lineCapacity);
     commitLine(output, header, writeDumpHeader(header, lineCapacity, layout));
-    const bool sound = eachFile(files, [&](const DumpSource& source, std::string_view name) {
+    const bool sound = eachFile(files, output, [&](const DumpSource& source, std::string_view name) {
         return dumpFile(source, name, layout, output);
     });
     return finish(output, sound);
