@@ -15,6 +15,7 @@
 // X / 10^(15 - integer digits), both exact doubles, one division, the same
 // correctly rounded value.
 
+#include "powers_of_ten.hpp"
 #include "scalar_kernel.hpp"
 
 #include <algorithm>

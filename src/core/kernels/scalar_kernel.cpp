@@ -1,5 +1,7 @@
 #include "scalar_kernel.hpp"
 
+#include "decimal_to_double.hpp"
+
 namespace {
 
 // Reads the number of the common form at p and returns the byte after it, or
@@ -22,11 +24,10 @@ const char* takePlainNumber(const char* p, double& value) {
             break;
         }
     }
-    if (digits == 0 || digits > 15) {
+    if (digits == 0 || digits > 15 ||
+        !decimalToDouble(significand, integerDigits < 0 ? 0 : integerDigits - digits, negative, value)) {
         return nullptr;
     }
-    value = plainValue(significand, integerDigits < 0 ? 0 : static_cast<unsigned>(digits - integerDigits),
-                       negative);
     return p;
 }
 
