@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -57,39 +60,76 @@ CarefulLine carefulLine(std::string_view line) {
     return careful;
 }
 
-// The common form as the kernel states it, written the plain way: seven
-// numbers, one space or tab between each two, the line feed after the
-// seventh; each an optional sign, then 1 to 15 digits and at most one point;
-// a time that is not zero.
+// The common form as the kernels state it, written the plain way: seven
+// numbers, spaces and tabs before the first and between each two, at most
+// kLineTrailingBlanks after the seventh, then the line feed; each an
+// optional sign, digits with at most one point among them, at most 19 of
+// them from the first that is not zero, then an optional exponent of 1 to 4
+// digits; each value zero or a normal double, as from_chars reads it; a time
+// that is not zero.
 bool isCommonLine(std::string_view line) {
     if (line.empty() || line.back() != '\n') {
         return false;
     }
     line.remove_suffix(1);
+    const auto blank = [&](std::size_t at) {
+        return at < line.size() && (line[at] == ' ' || line[at] == '\t');
+    };
+    const auto digit = [&](std::size_t at) { return at < line.size() && line[at] >= '0' && line[at] <= '9'; };
     std::size_t at = 0;
+    while (blank(at)) {
+        ++at;
+    }
     for (int column = 0; column < 7; ++column) {
         if (column > 0) {
-            if (at == line.size() || (line[at] != ' ' && line[at] != '\t')) {
+            if (!blank(at)) {
                 return false;
             }
-            ++at;
+            while (blank(at)) {
+                ++at;
+            }
         }
+        const std::size_t start = at;
         if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
             ++at;
         }
         int digits = 0;
+        int significant = 0;
         int points = 0;
-        bool nonZero = false;
-        for (; at < line.size() && ((line[at] >= '0' && line[at] <= '9') || line[at] == '.'); ++at) {
+        for (; digit(at) || (at < line.size() && line[at] == '.'); ++at) {
             points += line[at] == '.' ? 1 : 0;
             digits += line[at] != '.' ? 1 : 0;
-            nonZero = nonZero || (line[at] >= '1' && line[at] <= '9');
+            significant += line[at] != '.' && (significant > 0 || line[at] != '0') ? 1 : 0;
         }
-        if (digits < 1 || digits > 15 || points > 1 || (column == 0 && !nonZero)) {
+        if (digits < 1 || significant > 19 || points > 1) {
+            return false;
+        }
+        if (at < line.size() && (line[at] == 'e' || line[at] == 'E')) {
+            ++at;
+            if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
+                ++at;
+            }
+            int exponentDigits = 0;
+            for (; digit(at); ++at) {
+                ++exponentDigits;
+            }
+            if (exponentDigits < 1 || exponentDigits > 4) {
+                return false;
+            }
+        }
+        double value = 0.0;
+        const auto result =
+            std::from_chars(line.data() + start + (line[start] == '+' ? 1 : 0), line.data() + at, value);
+        if (result.ec != std::errc{} || (value != 0.0 && !std::isnormal(value)) ||
+            (column == 0 && value == 0.0)) {
             return false;
         }
     }
-    return at == line.size();
+    const std::size_t end = at;
+    while (blank(at)) {
+        ++at;
+    }
+    return at == line.size() && static_cast<std::ptrdiff_t>(at - end) <= kLineTrailingBlanks;
 }
 
 // Lines of every shape near the common form: seven plain numbers of random
@@ -157,6 +197,29 @@ public:
         case 14: // a line feed in place of a separator: one sample over two lines
             separators[pick(6)] = "\n";
             break;
+        case 15: // aligned columns: runs of blanks everywhere, ends too
+            for (std::string& separator : separators) {
+                separator = std::string(1 + pick(4), pick(5) == 0 ? '\t' : ' ');
+            }
+            numbers[0].insert(0, std::string(pick(4), ' '));
+            end = std::string(pick(3) == 0 ? 60 + pick(10) : pick(3), ' ') + "\n";
+            break;
+        case 16: // exponents, from the everyday to beyond the range
+            for (std::string& number : numbers) {
+                if (pick(2) == 0) {
+                    const int exponent =
+                        pick(4) == 0 ? static_cast<int>(pick(700)) - 350 : static_cast<int>(pick(21)) - 10;
+                    number += (pick(2) == 0 ? "e" : "E") + std::string(pick(3) == 0 ? "+" : "") +
+                              (pick(4) == 0 ? "0" : "") + std::to_string(exponent);
+                }
+            }
+            break;
+        case 17: { // 16 to 20 digits, leading zeros that do not count
+            std::string& chosen = numbers[pick(7)];
+            chosen = number(16 + pick(5));
+            chosen.insert(chosen[0] == '-' || chosen[0] == '+' ? 1 : 0, std::string(pick(3), '0'));
+            break;
+        }
         default: // as made
             break;
         }

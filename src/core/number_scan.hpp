@@ -4,16 +4,19 @@
 //
 // The fast road takes the common form (a sign, digits and one point, at most
 // 15 characters after the sign, white space after them) from a contiguous
-// buffer two words at a time, and converts it with one exact division.
+// buffer two words at a time, and converts it by the one number path
+// (decimal_to_double.hpp), with one exact division.
 //
 // The careful road takes any number one character at a time by the grammar,
 // so that its text may cross reads, keeps what decides its value in bounded
-// space however long the text is, and converts that with from_chars.
+// space however long the text is, and converts that by the one number path
+// where it has at most 19 significant digits, else with from_chars.
 //
 // Where the fast road takes a number, both give the same double to the bit;
 // the tests hold them to each other.
 
 #include "byte_order.hpp"
+#include "decimal_to_double.hpp"
 #include "powers_of_ten.hpp"
 
 #include <algorithm>
@@ -98,6 +101,18 @@ public:
     // is no number.
     bool hasDigit() const { return digit_; }
 
+    // The value from the one fast path, where the number has at most 19
+    // significant digits and the path decides it; else false, and value is
+    // untouched.
+    bool fastValue(double& value) const {
+        if (kept_ > kFastDigits) {
+            return false;
+        }
+        const std::int64_t power =
+            scale_ + (exponentDigit_ ? (negativeExponent_ ? -exponent_ : exponent_) : 0);
+        return decimalToDouble(significand_, power, negative_, value);
+    }
+
     // The text that decides the value, in a form that from_chars reads: the
     // sign, the kept digits, a 1 when a non-zero digit was dropped after them,
     // and the exponent that places them. Written into text; at most
@@ -136,6 +151,7 @@ private:
     // "1e1000000000", is 0.1); beyond this limit the value is out of range
     // or zero whatever the digits, and the power stays far from overflow.
     static constexpr std::int64_t kExponentLimit = 100'000'000'000'000'000;
+    static constexpr std::size_t kFastDigits = 19;
 
     void takeDigit(unsigned d) {
         signMayFollow_ = false;
@@ -147,6 +163,7 @@ private:
         digit_ = true;
         if (kept_ < kKeptDigits) {
             if (kept_ > 0 || d != 0) {
+                significand_ = kept_ < kFastDigits ? significand_ * 10 + d : significand_;
                 digits_[kept_++] = static_cast<char>('0' + d);
             }
             scale_ -= point_ ? 1 : 0;
@@ -165,19 +182,24 @@ private:
     bool exponentDigit_ = false;
     bool droppedNonZero_ = false;
     std::size_t kept_ = 0;
-    std::int64_t scale_ = 0;    // the kept digits as an integer, times 10^scale_
-    std::int64_t exponent_ = 0; // the exponent's digits, held at a limit
+    std::uint64_t significand_ = 0; // the first kFastDigits kept digits as an integer
+    std::int64_t scale_ = 0;        // the kept digits as an integer, times 10^scale_
+    std::int64_t exponent_ = 0;     // the exponent's digits, held at a limit
     std::array<char, kKeptDigits> digits_;
 };
 
-// Converts a taken number to the nearest double, in the "C" locale (from_chars
-// knows no locale). A number without a digit fails, and so does one out of
+// Converts a taken number to the nearest double: by the one fast path where
+// it decides, else by from_chars on the kept text, in the "C" locale
+// (from_chars knows no locale). A number without a digit fails, and so does one out of
 // range: beyond the largest double, or not zero yet rounding to zero. A
 // subnormal value is no range error for from_chars. value is stored only on
 // success.
 inline NumberFault convertNumber(const TakenNumber& number, double& value) {
     if (!number.hasDigit()) {
         return NumberFault::NotANumber;
+    }
+    if (number.fastValue(value)) {
+        return NumberFault::None;
     }
     std::array<char, kKeptTextCapacity> text;
     const std::string_view kept = number.keptText(text);
@@ -278,13 +300,13 @@ inline const char* takeCommonNumber(const char* first, [[maybe_unused]] const ch
     if (length >= 16 || digits == 0 || !isWhite(body[length])) {
         return nullptr;
     }
-    // At most 15 digits: below 2^53, and 10^15 is exact.
+    // At most 15 digits.
     const int head = digits < 8 ? digits : 8;
     const std::uint64_t significand =
         leadingDigitsValue(word0, head) * kIntegerPowersOfTen[static_cast<std::size_t>(digits - head)] +
         leadingDigitsValue(word1, digits - head);
-    const double magnitude = static_cast<double>(significand) / kExactPowersOfTen[fractionDigits];
-    value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
-                                  (static_cast<std::uint64_t>(negative) << 63));
+    if (!decimalToDouble(significand, -fractionDigits, negative, value)) {
+        return nullptr;
+    }
     return body + length;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-// Exact powers of ten as integers and as doubles, and scaling by them with
-// one rounding.
+// Exact powers of ten as integers and as doubles.
 
 #include <array>
 #include <cstdint>
@@ -21,12 +20,3 @@ inline constexpr auto kIntegerPowersOfTen = [] {
 inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// x * 10^k for |k| at most 22, rounded once: 10^|k| is an exact double, so
-// the one multiplication or division rounds correctly. With x an integer of
-// at most 2^53 this is the double nearest the decimal x * 10^k, the same
-// that reading that decimal gives.
-inline double timesPowerOfTen(double x, int k) {
-    const auto index = static_cast<unsigned>(k < 0 ? -k : k);
-    return k >= 0 ? x * kExactPowersOfTen[index] : x / kExactPowersOfTen[index];
-}

@@ -15,6 +15,7 @@
 // X / 10^(15 - integer digits), both exact doubles, one division, the same
 // correctly rounded value.
 
+#include "powers_of_ten.hpp"
 #include "scalar_kernel.hpp"
 
 #include <algorithm>
@@ -169,8 +170,9 @@ inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::
 // spaces, tabs and line feeds; read the numbers of a batch of lines; write
 // their records. The first line goes to the scalar reference, so that a call
 // on a line of another form costs no more than that line. So does a line
-// that the vector reading refuses; and near last, where a block or a
-// number's load would pass it, the scalar kernel takes the rest.
+// that the vector reading refuses (one of the common form that is not
+// plain); and near last, where a block or a number's load would pass it,
+// the scalar kernel takes the rest.
 template <IndexedLineReader Isa>
 inline KernelStop convertIndexedLines(const char* first, const char* last, unsigned char* out,
                                       std::size_t room, std::int32_t day, TimeSpan& span) {
@@ -233,6 +235,22 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 line = next;
                 ++records;
                 ++done;
+                // A line with more blanks than one between each two numbers
+                // took more entries of the index than seven, and the index no
+                // longer meets the lines: the scalar reference takes a batch
+                // of lines, then a small chunk is indexed from there.
+                if (next != chunk + index[kColumns * done - 1] + 1) {
+                    const std::size_t want = std::min(room - records, kBatchLines);
+                    const KernelStop run = convertLinesScalar(line, last, out + records * kAttitudeRecordSize,
+                                                              want, day, bounds);
+                    records += run.records;
+                    line = run.stop;
+                    if (run.records < want) {
+                        return stopAt(line);
+                    }
+                    chunkSize = kFirstChunkSize;
+                    break;
+                }
             }
         }
     }

@@ -6,15 +6,24 @@
 // form is left to the reader, the careful road, which then hands back.
 //
 // The common form of a line, the one every kernel converts: seven numbers
-// with one space or tab between each two and the line feed straight after
-// the seventh; no white space before the first, no rest of line. A number is
-// an optional sign, then 1 to 15 digits with at most one decimal point among
-// or around them; no exponent. The time, the first number, is not zero (the
-// run drops such a line, and the careful road decides that). For a line of
-// this form the careful reader gives a complete sample of the same values
-// and consumes the line feed, so the record is the same whichever road, and
+// with a run of spaces and tabs between each two, spaces and tabs before the
+// first, at most kLineTrailingBlanks after the seventh, then the line feed.
+// A number is an optional sign, then digits with at most one decimal point
+// among or around them, of which at most kLineSignificantDigits count (the
+// zeros before the first other digit do not), then optionally an exponent:
+// "e" or "E", an optional sign and 1 to kLineExponentDigits digits. Its value,
+// by the one number path (decimal_to_double.hpp), is zero or a normal double:
+// a number out of range or at the subnormal edge is the careful road's. The
+// time, the first number, is not zero (the run drops such a line, and the
+// careful road decides that). For a line of this form the careful reader
+// gives a complete sample of the same values, by the same number path, and
+// consumes the line feed, so the record is the same whichever road, and
 // whichever kernel, the line takes.
 //
+// The vector kernels read the plain lines of the form at full speed: one
+// space or tab between each two numbers, none at either end, at most 15
+// digits and no exponent. Each other line of the form they hand to the
+// scalar reference.
 // The folder: scalar_kernel.* is the reference, which every host runs and
 // which the others hand a line to when they refuse it; indexed_lines.hpp is
 // the driver that the vector kernels share, and states what it asks of them;
@@ -28,6 +37,11 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+// The limits of the common form.
+inline constexpr unsigned kLineSignificantDigits = 19;
+inline constexpr unsigned kLineExponentDigits = 4;
+inline constexpr std::ptrdiff_t kLineTrailingBlanks = 64;
 
 // How far a kernel got: stop is the start of the first line it did not
 // convert (last when it converted every line), and each converted line gave

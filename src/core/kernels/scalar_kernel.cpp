@@ -1,50 +1,93 @@
 #include "scalar_kernel.hpp"
 
+#include "decimal_to_double.hpp"
+
 namespace {
 
-// Reads the number of the common form at p and returns the byte after it, or
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+const char* skipBlanks(const char* p) {
+    while (isBlank(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// Reads the number of the line form at p and returns the byte after it, or
 // nullptr when what stands at p is not one. Reads no further than the first
-// byte that is neither a digit nor the number's first point.
-const char* takePlainNumber(const char* p, double& value) {
+// byte that cannot continue it, which a line feed never does.
+const char* takeLineNumber(const char* p, double& value) {
     const bool negative = *p == '-';
     p += (*p == '-' || *p == '+') ? 1 : 0;
     std::uint64_t significand = 0;
-    std::ptrdiff_t digits = 0;
-    std::ptrdiff_t integerDigits = -1; // until the point
+    unsigned significant = 0; // digits from the first that is not zero
+    unsigned digits = 0;
+    std::int64_t scale = 0; // the power of ten of the last digit
+    bool point = false;
     for (;; ++p) {
         const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
         if (digit <= 9) {
-            significand = significand * 10 + digit;
             ++digits;
-        } else if (*p == '.' && integerDigits < 0) {
-            integerDigits = digits;
+            if (significant > 0 || digit != 0) {
+                if (++significant > kLineSignificantDigits) {
+                    return nullptr;
+                }
+                significand = significand * 10 + digit;
+            }
+            scale -= point ? 1 : 0;
+        } else if (*p == '.' && !point) {
+            point = true;
         } else {
             break;
         }
     }
-    if (digits == 0 || digits > 15) {
+    if (digits == 0) {
         return nullptr;
     }
-    value = plainValue(significand, integerDigits < 0 ? 0 : static_cast<unsigned>(digits - integerDigits),
-                       negative);
-    return p;
+    if ((*p | 0x20) == 'e') {
+        const char* e = p + 1;
+        const bool negativeExponent = *e == '-';
+        e += (*e == '-' || *e == '+') ? 1 : 0;
+        std::int64_t exponent = 0;
+        unsigned exponentDigits = 0;
+        for (unsigned digit; (digit = static_cast<unsigned char>(*e) - unsigned{'0'}) <= 9; ++e) {
+            if (++exponentDigits > kLineExponentDigits) {
+                return nullptr;
+            }
+            exponent = exponent * 10 + digit;
+        }
+        if (exponentDigits == 0) {
+            return nullptr; // a marker that no digit follows: the careful road's
+        }
+        scale += negativeExponent ? -exponent : exponent;
+        p = e;
+    }
+    return decimalToDouble(significand, scale, negative, value) ? p : nullptr;
 }
 
 } // namespace
 
 const char* takeCommonLine(const char* p, LineValues& values) {
+    p = skipBlanks(p);
     for (std::size_t column = 0; column < kColumns; ++column) {
-        p = takePlainNumber(p, values[column]);
+        p = takeLineNumber(p, values[column]);
         if (p == nullptr) {
             return nullptr;
         }
-        const bool separated = column + 1 < kColumns ? (*p == ' ' || *p == '\t') : *p == '\n';
-        if (!separated) {
-            return nullptr;
+        if (column + 1 < kColumns) {
+            if (!isBlank(*p)) {
+                return nullptr;
+            }
+            p = skipBlanks(p);
         }
-        ++p;
     }
-    return p;
+    const char* const end = skipBlanks(p);
+    if (*end != '\n' || end - p > kLineTrailingBlanks) {
+        return nullptr;
+    }
+    return end + 1;
 }
 
 KernelStop convertLinesScalar(const char* first, const char* last, unsigned char* out, std::size_t room,

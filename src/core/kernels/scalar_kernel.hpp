@@ -8,10 +8,8 @@
 #include "accepted_sample.hpp"
 #include "attitude_record.hpp"
 #include "line_kernel.hpp"
-#include "powers_of_ten.hpp"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,16 +17,6 @@
 // and drop.
 inline constexpr std::size_t kColumns = 7;
 using LineValues = std::array<double, 8>;
-
-// The value of a number of the common form: its digits as an integer, the
-// count of digits after its point (0 to 15) and its sign.
-inline double plainValue(std::uint64_t significand, unsigned fractionDigits, bool negative) {
-    // Below 2^53: as a signed integer it converts without a test of its top bit.
-    const double magnitude =
-        static_cast<double>(static_cast<std::int64_t>(significand)) / kExactPowersOfTen[fractionDigits];
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
-                                 (static_cast<std::uint64_t>(negative) << 63));
-}
 
 // Takes the sample of a line of the common form into the run as every road
 // does; false, and nothing written, when the run drops it: that line is
