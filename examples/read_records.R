@@ -22,16 +22,29 @@ carried_slots <- c(1, 2, 5, 9, 10)
 # The time of each record in microseconds of the day (a double, exact). The
 # seconds and microseconds fields are each rounded from the time on their
 # own, so a record whose time lies just below a whole second reads (k - 1 s,
-# 0 us): almost a second early. Such a record (at a whole second, not after
-# the record before it, and one second more puts it after that one and not
-# after the next) is taken for one second later, as trelvo-dump --summary
-# does; its count is the summary's rounding steps.
+# 0 us): almost a second early. Such a record (microseconds 0) is taken for
+# one second later where one second more keeps it after the record before
+# it and not after the next one, and brings its step closer to the recent
+# interval (the middle one of the last three steps forward; before any, the
+# step must not be forward), as trelvo-dump --summary does: these are its
+# rounding steps.
 mended_microseconds <- function(seconds, microseconds) {
   t <- seconds * 1e6 + microseconds
   n <- length(t)
   for (i in which(microseconds == 0 & seconds >= 0)) {
-    if (i > 1 && !is.na(t[i]) && t[i] <= t[i - 1] && t[i - 1] < t[i] + 1e6 &&
-        (i == n || t[i] + 1e6 <= t[i + 1])) {
+    if (i == 1 || is.na(t[i]) || t[i - 1] >= t[i] + 1e6 || (i < n && t[i] + 1e6 > t[i + 1])) {
+      next
+    }
+    recent <- c() # the last three steps forward, mended
+    j <- i - 1
+    while (j > 1 && length(recent) < 3) {
+      if (t[j] > t[j - 1]) {
+        recent <- c(recent, t[j] - t[j - 1])
+      }
+      j <- j - 1
+    }
+    step <- t[i] - t[i - 1]
+    if (if (length(recent) > 0) step < sort(recent)[(length(recent) + 1) %/% 2] - 5e5 else step <= 0) {
       t[i] <- t[i] + 1e6
     }
   }

@@ -41,15 +41,35 @@ end
 % The time of each record in microseconds of the day (a double, exact). The
 % seconds and microseconds fields are each rounded from the time on their
 % own, so a record whose time lies just below a whole second reads (k - 1 s,
-% 0 us): almost a second early. Such a record (at a whole second, not after
-% the record before it, and one second more puts it after that one and not
-% after the next) is taken for one second later, as trelvo-dump --summary
-% does; its count is the summary's rounding steps.
+% 0 us): almost a second early. Such a record (microseconds 0) is taken for
+% one second later where one second more keeps it after the record before
+% it and not after the next one, and brings its step closer to the recent
+% interval (the middle one of the last three steps forward; before any, the
+% step must not be forward), as trelvo-dump --summary does: these are its
+% rounding steps.
 function t = mended_microseconds(seconds, microseconds)
   t = seconds * 1e6 + microseconds;
   n = numel(t);
   for i = reshape(find(microseconds == 0 & seconds >= 0), 1, [])
-    if i > 1 && t(i) <= t(i - 1) && t(i - 1) < t(i) + 1e6 && (i == n || t(i) + 1e6 <= t(i + 1))
+    if i == 1 || t(i - 1) >= t(i) + 1e6 || (i < n && t(i) + 1e6 > t(i + 1))
+      continue;
+    end
+    recent = [];  % the last three steps forward, mended
+    j = i - 1;
+    while j > 1 && numel(recent) < 3
+      if t(j) > t(j - 1)
+        recent(end + 1) = t(j) - t(j - 1);
+      end
+      j = j - 1;
+    end
+    step = t(i) - t(i - 1);
+    if isempty(recent)
+      mend = step <= 0;
+    else
+      recent = sort(recent);
+      mend = step < recent(floor((numel(recent) + 1) / 2)) - 5e5;
+    end
+    if mend
       t(i) = t(i) + 1e6;
     end
   end

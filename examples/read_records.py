@@ -33,17 +33,28 @@ def mended_microseconds(records):
 
     The seconds and microseconds fields are each rounded from the time on
     their own, so a record whose time lies just below a whole second reads
-    (k - 1 s, 0 us): almost a second early. Such a record (at a whole second,
-    not after the record before it, and one second more puts it after that
-    one and not after the next) is taken for one second later, as
-    trelvo-dump --summary does; its count is the summary's rounding steps.
+    (k - 1 s, 0 us): almost a second early. Such a record (microseconds 0)
+    is taken for one second later where one second more keeps it after the
+    record before it and not after the next one, and brings its step closer
+    to the recent interval (the middle one of the last three steps forward;
+    before any, the step must not be forward), as trelvo-dump --summary does:
+    these are its rounding steps.
     """
     seconds = records["seconds"].astype(np.int64)
     microseconds = records["microseconds"].astype(np.int64)
     t = seconds * 1_000_000 + microseconds
     second = 1_000_000
     for i in np.flatnonzero((microseconds == 0) & (seconds >= 0)):
-        if i > 0 and t[i] <= t[i - 1] < t[i] + second and (i + 1 == len(t) or t[i] + second <= t[i + 1]):
+        if i == 0 or t[i - 1] >= t[i] + second or (i + 1 < len(t) and t[i] + second > t[i + 1]):
+            continue
+        recent = []  # the last three steps forward, mended
+        j = i - 1
+        while j > 0 and len(recent) < 3:
+            if t[j] > t[j - 1]:
+                recent.append(t[j] - t[j - 1])
+            j -= 1
+        step = t[i] - t[i - 1]
+        if step < sorted(recent)[(len(recent) - 1) // 2] - second // 2 if recent else step <= 0:
             t[i] += second
     return t
 

@@ -106,14 +106,30 @@ TEST(RecordSummary, FindsTheGapsStepsAndRoundingOfACraftedRecording) {
     EXPECT_EQ(s->rounding.listed[0].time, kTen + kSecond); // read at 10:00:01 for 10:00:02
 }
 
-// Without the mending, each record read early would be a step back and a
-// gap; at 1 Hz two such records in a row are both mended.
-TEST(RecordSummary, MendsRoundingAtOneHertzToo) {
-    const auto s = summarize(
-        {at(kTen), readEarly(kTen + kSecond), readEarly(kTen + 2 * kSecond), at(kTen + 3 * kSecond)});
-    EXPECT_EQ(s->rounding.count, 2u);
-    EXPECT_EQ(s->backward.count + s->repeated.count + gapCount(*s), 0u);
-    EXPECT_EQ(medianInterval(*s), kSecond);
+// At 1 Hz and slower a record read early is no step back: it is mended
+// where one second more brings its step closer to the recent interval, two
+// in a row too, and after a record that reads a microsecond early. A record
+// truly at a whole second before a gap stays as it is.
+TEST(RecordSummary, MendsRoundingAtOneHertzAndSlower) {
+    const struct {
+        std::vector<AttitudeRecord> records;
+        std::uint64_t mended;
+        std::uint64_t gaps;
+    } cases[] = {
+        {{at(kTen), readEarly(kTen + kSecond), readEarly(kTen + 2 * kSecond), at(kTen + 3 * kSecond)}, 2, 0},
+        {{at(kTen), at(kTen + kSecond - 1), readEarly(kTen + 2 * kSecond), at(kTen + 3 * kSecond),
+          at(kTen + 4 * kSecond)},
+         1,
+         0},
+        {{at(kTen), at(kTen + 2 * kSecond), readEarly(kTen + 4 * kSecond), at(kTen + 6 * kSecond)}, 1, 0},
+        {{at(kTen), at(kTen + kSecond), at(kTen + 2 * kSecond), at(kTen + 10 * kSecond)}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        const auto s = summarize(c.records);
+        EXPECT_EQ(s->rounding.count, c.mended);
+        EXPECT_EQ(gapCount(*s), c.gaps);
+        EXPECT_EQ(s->backward.count + s->repeated.count, 0u);
+    }
 }
 
 TEST(RecordSummary, MedianIsTheShorterMiddleLength) {

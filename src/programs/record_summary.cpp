@@ -75,6 +75,14 @@ void takeStep(RecordSummary& s, const TimeStep& step) {
     }
 }
 
+// The middle one of the last three steps forward; of two, the shorter.
+std::int64_t recentInterval(const TimeMending& m) {
+    std::array<std::int64_t, 3> steps = m.recentSteps;
+    const std::size_t count = std::min(m.recentCount, steps.size());
+    std::sort(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(count));
+    return steps[(count - 1) / 2];
+}
+
 // Settles the pending record, knowing the time of the record after it
 // when there is one.
 void settle(TimeMending& m, bool haveNext, std::int64_t nextTime, SettledRecord& settled) {
@@ -83,11 +91,21 @@ void settle(TimeMending& m, bool haveNext, std::int64_t nextTime, SettledRecord&
     const std::int64_t mended = read + kSecond;
     settled.index = m.taken - 1;
     settled.record = p;
-    settled.mended = m.havePrevious && p.microseconds == 0 && p.seconds >= 0 && read <= m.previousTime &&
-                     mended > m.previousTime && (!haveNext || mended <= nextTime);
+    settled.mended = false;
+    if (m.havePrevious && p.microseconds == 0 && p.seconds >= 0 && mended > m.previousTime &&
+        (!haveNext || mended <= nextTime)) {
+        // Mended where one second more brings the step closer to the
+        // recent interval: the step is more than half a second shorter.
+        const std::int64_t step = read - m.previousTime;
+        settled.mended = m.recentCount == 0 ? step <= 0 : step < recentInterval(m) - kSecond / 2;
+    }
     settled.time = settled.mended ? mended : read;
     settled.first = !m.havePrevious;
     settled.previousTime = m.previousTime;
+    if (m.havePrevious && settled.time > m.previousTime) {
+        m.recentSteps[m.recentCount % m.recentSteps.size()] = settled.time - m.previousTime;
+        ++m.recentCount;
+    }
     m.havePrevious = true;
     m.previousTime = settled.time;
 }

@@ -8,11 +8,13 @@
 //
 // The time fields are each rounded from the time on their own, so a record
 // whose time lies just below a whole second reads (k - 1 s, 0 us), almost a
-// second early. Such a record is taken for one second later where that puts
-// it back in order (it is at or before the record before it, one second
-// more puts it after that one and not after the record that follows); these
-// mended records are counted apart as rounding steps, and every other step
-// is measured between the mended times.
+// second early. Such a record (microseconds 0) is taken for one second
+// later where that puts it back in step: one second more keeps it after the
+// record before it and not after the record that follows, and brings the
+// step from the record before it closer to the recording's recent interval
+// (the middle one of the last three steps forward; before any, the step
+// must not be forward). These mended records are counted apart as rounding
+// steps, and every other step is measured between the mended times.
 
 #include "attitude_record.hpp"
 #include "record_dump.hpp"
@@ -121,7 +123,9 @@ struct TimeMending {
     std::uint64_t taken = 0;
     AttitudeRecord pending; // the last record taken
     bool havePrevious = false;
-    std::int64_t previousTime = 0; // the mended time of the record before it
+    std::int64_t previousTime = 0;             // the mended time of the record before it
+    std::array<std::int64_t, 3> recentSteps{}; // the last steps forward, oldest replaced
+    std::size_t recentCount = 0;
 };
 
 // Takes the next record; returns whether that settles the record before it,
