@@ -10,10 +10,19 @@ void appendByteEscape(std::string& out, unsigned char byte) {
     out.push_back(kHex[byte & 0xF]);
 }
 
-// The length of the well-formed UTF-8 sequence at the start of text, with its
-// code point, or 0 where the first byte starts none: a stray continuation
-// byte, a sequence cut short, an overlong form, a surrogate (as Windows hands
-// over a name with a lone one) or a value beyond U+10FFFF.
+// Characters that a terminal would act on rather than show: the C0 and C1
+// controls, DEL, and the controls that reorder the text around them, which
+// could make a name read as another.
+bool isControl(char32_t point) {
+    if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) {
+        return true;
+    }
+    return point == 0x061C || point == 0x200E || point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
+           (point >= 0x2066 && point <= 0x2069);
+}
+
+} // namespace
+
 std::size_t utf8Sequence(std::string_view text, char32_t& point) {
     const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byteAt(0);
@@ -50,19 +59,6 @@ std::size_t utf8Sequence(std::string_view text, char32_t& point) {
     const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
     return point < least || point > 0x10FFFF || surrogate ? 0 : length;
 }
-
-// Characters that a terminal would act on rather than show: the C0 and C1
-// controls, DEL, and the controls that reorder the text around them, which
-// could make a name read as another.
-bool isControl(char32_t point) {
-    if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) {
-        return true;
-    }
-    return point == 0x061C || point == 0x200E || point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
-           (point >= 0x2066 && point <= 0x2069);
-}
-
-} // namespace
 
 std::string escaped(std::string_view text) {
     std::string out;
