@@ -190,10 +190,10 @@ private:
 
 // Converts a taken number to the nearest double: by the one fast path where
 // it decides, else by from_chars on the kept text, in the "C" locale
-// (from_chars knows no locale). A number without a digit fails, and so does one out of
-// range: beyond the largest double, or not zero yet rounding to zero. A
-// subnormal value is no range error for from_chars. value is stored only on
-// success.
+// (from_chars knows no locale). A number without a digit fails, and so does
+// one out of range: beyond the largest double, or not zero yet rounding to
+// zero. A subnormal value is no range error for from_chars. value is stored
+// only on success.
 inline NumberFault convertNumber(const TakenNumber& number, double& value) {
     if (!number.hasDigit()) {
         return NumberFault::NotANumber;

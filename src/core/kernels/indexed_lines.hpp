@@ -8,12 +8,14 @@
 // (IndexedLineReader); the driver, the index and the shapes of a number are
 // plain C++ and the same for every kernel.
 //
-// Each number comes from one 16-byte load. Its shape, the place of its point
-// and its length, says from a table whether it is of the common form and how
-// to read it. Its digits make a 15-digit integer X, the digits first and
-// zeros after them: X = w * 10^(15 - digits), so w / 10^f is
-// X / 10^(15 - integer digits), both exact doubles, one division, the same
-// correctly rounded value.
+// The vector kernels read the plain lines of the common form
+// (line_kernel.hpp): one space or tab between each two numbers, none at
+// either end, numbers of at most 15 digits and no exponent. Each number comes
+// from one 16-byte load. Its shape, the place of its point and its length,
+// says from a table whether it is of the plain form and how to read it. Its
+// digits make a 15-digit integer X, the digits first and zeros after them: X
+// = w * 10^(15 - digits), so w / 10^f is X / 10^(15 - integer digits), both
+// exact doubles, one division, the same correctly rounded value.
 
 #include "powers_of_ten.hpp"
 #include "scalar_kernel.hpp"
@@ -62,11 +64,11 @@ inline std::size_t appendOffsets(std::uint32_t* index, std::size_t count, std::u
 
 // A body's shape: its length, and the place of its first point, which is the
 // length itself where it has none. Every length from kLongBody on is one
-// shape, never of the common form.
+// shape, never of the plain form.
 struct alignas(32) BodyShape {
     std::array<std::uint8_t, 16> pack; // a shuffle: the digits to the front, the point left out
     std::array<double, 2> divisors;    // +10^(15 - integer digits) and its negative;
-                                       // NaN where the body is not of the common form
+                                       // NaN where the body is not of the plain form
 };
 
 inline constexpr unsigned kLongBody = 17;
@@ -135,7 +137,7 @@ inline Sign signOf(const char* start) {
 //   is a space, a tab or a line feed;
 // - takeLine(line, chunk, ends, values): the seven numbers of the line that
 //   starts at line and whose numbers end at chunk + ends[0 to 6], into
-//   values; not zero where one of them is not of the common form. It reads
+//   values; not zero where one of them is not of the plain form. It reads
 //   the 16 bytes from each number's first byte after its sign, and nothing
 //   more.
 template <class Reader>
@@ -150,7 +152,7 @@ inline constexpr std::size_t kBatchLines = 32;
 
 // Reads the numbers of line number lineNumber of the chunk, the line that
 // ends at the seventh of its entries in the index; false when the line is
-// not of the common form (as far as the vector kernel sees).
+// not of the plain form (as far as the vector kernel sees).
 template <IndexedLineReader Isa>
 inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::size_t lineNumber,
                             LineValues& values) {
@@ -200,7 +202,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
             entries = appendOffsets(index.data(), entries, static_cast<std::uint32_t>(block),
                                     Isa::separatorBits(chunk + block));
         }
-        // A line of the common form takes seven entries: six spaces or tabs,
+        // A line of the plain form takes seven entries: six spaces or tabs,
         // then its line feed. Its numbers' loads must not pass last.
         const auto loadLimit =
             static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kNumberLoad, 0));

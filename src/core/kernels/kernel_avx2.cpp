@@ -98,7 +98,7 @@ struct Avx2Isa {
 
     // Reads the seven numbers of the line that starts at line and whose
     // numbers end at chunk + ends[0 to 6]; faults where one is not of the
-    // common form. The seventh is read alone, with a zero as an eighth.
+    // plain form. The seventh is read alone, with a zero as an eighth.
     TRELVO_AVX2_TARGET static unsigned takeLine(const char* line, const char* chunk,
                                                 const std::uint32_t* ends, LineValues& values) {
         __m256i largest = _mm256_setzero_si256();
@@ -137,7 +137,7 @@ struct Avx2Isa {
         _mm256_storeu_pd(values.data(), lowValues);
         _mm256_storeu_pd(values.data() + 4, highValues);
         // A body with another byte than its digits and first point gave a
-        // value above 9; a shape that is not of the common form gave NaN.
+        // value above 9; a shape that is not of the plain form gave NaN.
         const auto digits = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(largest, _mm256_set1_epi8(9)), largest)));
         return ~digits |

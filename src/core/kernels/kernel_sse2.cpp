@@ -87,7 +87,7 @@ struct Sse2Isa {
 
     // Reads the seven numbers of the line that starts at line and whose
     // numbers end at chunk + ends[0 to 6]; faults where one is not of the
-    // common form.
+    // plain form.
     static unsigned takeLine(const char* line, const char* chunk, const std::uint32_t* ends,
                              LineValues& values) {
         unsigned faults = 0;
@@ -122,7 +122,7 @@ struct Sse2Isa {
             values[column] = static_cast<double>(x) / kBodyShapes[shape].divisors[sign.divisor];
             start = end + 1;
         }
-        // A shape that is not of the common form gave NaN, and so does the
+        // A shape that is not of the plain form gave NaN, and so does the
         // sum of the line's values, which are below 10^15 otherwise.
         double sum = 0.0;
         for (std::size_t column = 0; column < kColumns; ++column) {
