@@ -123,11 +123,13 @@ Redirect stdoutClosed() {
     return r;
 }
 
+#ifndef _WIN32
 Redirect stdoutBroken() {
     Redirect r;
     r.brokenOutput = true;
     return r;
 }
+#endif
 
 Redirect startingIn(const fs::path& directory) {
     Redirect r;
