@@ -192,6 +192,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
         return KernelStop{stop, records};
     };
     std::size_t chunkSize = kFirstChunkSize;
+    bool refusedLast = false; // the vector reading refused the line before this one
     while (records < room) {
         const char* const chunk = line;
         const std::size_t size =
@@ -227,6 +228,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 ++records;
             }
             done += taken;
+            refusedLast = refusedLast && taken == 0;
             if (taken < count) {
                 LineValues values;
                 const char* const next = takeCommonLine(line, values);
@@ -239,9 +241,13 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 ++done;
                 // A line with more blanks than one between each two numbers
                 // took more entries of the index than seven, and the index no
-                // longer meets the lines: the scalar reference takes a batch
+                // longer meets the lines; or two lines running were refused,
+                // and the next ones are likely of the same shape (full
+                // precision, exponents): the scalar reference takes a batch
                 // of lines, then a small chunk is indexed from there.
-                if (next != chunk + index[kColumns * done - 1] + 1) {
+                const bool refusedTwice = refusedLast;
+                refusedLast = true;
+                if (refusedTwice || next != chunk + index[kColumns * done - 1] + 1) {
                     const std::size_t want = std::min(room - records, kBatchLines);
                     const KernelStop run = convertLinesScalar(line, last, out + records * kAttitudeRecordSize,
                                                               want, day, bounds);
