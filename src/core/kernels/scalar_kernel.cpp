@@ -15,35 +15,49 @@ const char* skipBlanks(const char* p) {
     return p;
 }
 
+// Takes the run of digits at p into significand, count the number of them,
+// and returns the byte after it. Zeros before the first other digit count
+// too and add nothing: the significand is exact while the number has at most
+// kLineSignificantDigits significant digits, each prefix being below it.
+const char* takeDigits(const char* p, std::uint64_t& significand, std::size_t& count) {
+    for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p) {
+        significand = significand * 10 + digit;
+        ++count;
+    }
+    return p;
+}
+
+// The zeros of the number from body to end before its first other digit.
+std::size_t leadingZeros(const char* body, const char* end) {
+    std::size_t zeros = 0;
+    for (; body != end && (*body == '0' || *body == '.'); ++body) {
+        zeros += *body == '0' ? 1 : 0;
+    }
+    return zeros;
+}
+
 // Reads the number of the line form at p and returns the byte after it, or
 // nullptr when what stands at p is not one. Reads no further than the first
 // byte that cannot continue it, which a line feed never does.
 const char* takeLineNumber(const char* p, double& value) {
     const bool negative = *p == '-';
     p += (*p == '-' || *p == '+') ? 1 : 0;
+    const char* const body = p;
     std::uint64_t significand = 0;
-    unsigned significant = 0; // digits from the first that is not zero
-    unsigned digits = 0;
+    std::size_t digits = 0;
+    p = takeDigits(p, significand, digits);
     std::int64_t scale = 0; // the power of ten of the last digit
-    bool point = false;
-    for (;; ++p) {
-        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-        if (digit <= 9) {
-            ++digits;
-            if (significant > 0 || digit != 0) {
-                if (++significant > kLineSignificantDigits) {
-                    return nullptr;
-                }
-                significand = significand * 10 + digit;
-            }
-            scale -= point ? 1 : 0;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    if (*p == '.') {
+        const std::size_t integerDigits = digits;
+        p = takeDigits(p + 1, significand, digits);
+        scale = -static_cast<std::int64_t>(digits - integerDigits);
     }
     if (digits == 0) {
+        return nullptr;
+    }
+    // Only a number of more digits than that may have too many significant
+    // ones, and then its significand may have wrapped.
+    if (digits > kLineSignificantDigits && digits - leadingZeros(body, p) > kLineSignificantDigits) {
         return nullptr;
     }
     if ((*p | 0x20) == 'e') {
