@@ -6,6 +6,7 @@
 #include "platform.hpp"
 
 #include "error_words.hpp"
+#include "utf8.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -134,37 +135,10 @@ bool isHandle(HANDLE handle) {
 std::wstring widened(std::string_view text) {
     std::wstring wide;
     wide.reserve(text.size());
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto continues = [&](std::size_t i) { return i < text.size() && (byteAt(i) & 0xC0) == 0x80; };
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = byteAt(i);
-        std::size_t length = 0;
         char32_t point = 0;
-        char32_t least = 0;
-        if (lead < 0x80) {
-            length = 1;
-            point = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            point = lead & 0x1Fu;
-            least = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            point = lead & 0x0Fu;
-            least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            point = lead & 0x07u;
-            least = 0x10000;
-        }
-        bool whole = length != 0;
-        for (std::size_t k = 1; whole && k < length; ++k) {
-            whole = continues(i + k);
-            if (whole) {
-                point = (point << 6) | (byteAt(i + k) & 0x3Fu);
-            }
-        }
-        if (!whole || point < least || point > 0x10FFFF) {
+        const std::size_t length = utf8Sequence(text.substr(i), point, Surrogates::Taken);
+        if (length == 0) {
             wide.push_back(L'\xFFFD');
             ++i;
             continue;

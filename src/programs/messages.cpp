@@ -1,5 +1,7 @@
 #include "messages.hpp"
 
+#include "utf8.hpp"
+
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -22,43 +24,6 @@ bool isControl(char32_t point) {
 }
 
 } // namespace
-
-std::size_t utf8Sequence(std::string_view text, char32_t& point) {
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byteAt(0);
-    std::size_t length = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-        point = lead;
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        point = lead & 0x1Fu;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        point = lead & 0x0Fu;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        point = lead & 0x07u;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byteAt(k) & 0xC0) != 0x80) {
-            return 0;
-        }
-        point = (point << 6) | (byteAt(k) & 0x3Fu);
-    }
-    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
-    return point < least || point > 0x10FFFF || surrogate ? 0 : length;
-}
 
 std::string escaped(std::string_view text) {
     std::string out;

@@ -2,17 +2,9 @@
 
 // Pieces of the one-line messages that the programs write on standard error.
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-// The length of the well-formed UTF-8 sequence at the start of text (not
-// empty), with its code point, or 0 where the first byte starts none: a
-// stray continuation byte, a sequence cut short, an overlong form, a
-// surrogate (as Windows hands over a name with a lone one) or a value beyond
-// U+10FFFF.
-std::size_t utf8Sequence(std::string_view text, char32_t& point);
 
 // A path or other text from the command line, fit for a one-line message and
 // shown as the user wrote it: valid UTF-8 as it is, while the bytes of any

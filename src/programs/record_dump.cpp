@@ -1,6 +1,7 @@
 #include "record_dump.hpp"
 
 #include "messages.hpp"
+#include "utf8.hpp"
 
 #include <algorithm>
 #include <array>
