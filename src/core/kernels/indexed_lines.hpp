@@ -16,6 +16,11 @@
 // digits make a 15-digit integer X, the digits first and zeros after them: X
 // = w * 10^(15 - digits), so w / 10^f is X / 10^(15 - integer digits), both
 // exact doubles, one division, the same correctly rounded value.
+//
+// A kernel that also reads wide lines (WideLineReader) is asked for the
+// line that the plain reading refuses, and then for the chunk's lines after
+// it: a file written at full precision or in exponent form has many of them
+// in a row.
 
 #include "powers_of_ten.hpp"
 #include "scalar_kernel.hpp"
@@ -146,14 +151,33 @@ concept IndexedLineReader = requires(const char* text, const std::uint32_t* ends
     { Reader::takeLine(text, text, ends, values) } -> std::same_as<unsigned>;
 };
 
+// What a kernel may bring besides: takeWideLine(line, chunk, ends, values),
+// as takeLine but for every line of the common form with one space or tab
+// between each two numbers and none at either end, numbers of up to
+// kLineSignificantDigits digits (leading zeros count here) with an optional
+// exponent, each number's value by the one number path. It reads the
+// kWideLoad bytes from each number's first byte after its sign.
+template <class Reader>
+concept WideLineReader = requires(const char* text, const std::uint32_t* ends, LineValues& values) {
+    { Reader::takeWideLine(text, text, ends, values) } -> std::same_as<unsigned>;
+};
+
+inline constexpr std::ptrdiff_t kWideLoad = 33;
+
+// How far a kernel's loads may reach from a number's first byte after its
+// sign.
+template <class Isa>
+inline constexpr std::ptrdiff_t kLoadReach = WideLineReader<Isa> ? kWideLoad : kNumberLoad;
+
 // Lines read at a time before their records are written: the two loops each
 // run without waiting on the other.
 inline constexpr std::size_t kBatchLines = 32;
 
 // Reads the numbers of line number lineNumber of the chunk, the line that
-// ends at the seventh of its entries in the index; false when the line is
-// not of the plain form (as far as the vector kernel sees).
-template <IndexedLineReader Isa>
+// ends at the seventh of its entries in the index, as a plain line or, where
+// asWide, as a wide one; false when the line is not of that form (as far as
+// the vector kernel sees).
+template <IndexedLineReader Isa, bool asWide>
 inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::size_t lineNumber,
                             LineValues& values) {
     const std::uint32_t* const ends = index + kColumns * lineNumber;
@@ -163,8 +187,12 @@ inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::
     for (std::size_t column = 0; column + 1 < kColumns; ++column) {
         separators |= static_cast<unsigned char>(chunk[ends[column]]);
     }
-    const unsigned faults =
-        Isa::takeLine(start, chunk, ends, values) | (separators & 2) | (chunk[ends[6]] != '\n' ? 1 : 0);
+    unsigned faults = (separators & 2) | (chunk[ends[6]] != '\n' ? 1 : 0);
+    if constexpr (asWide) {
+        faults |= Isa::takeWideLine(start, chunk, ends, values);
+    } else {
+        faults |= Isa::takeLine(start, chunk, ends, values);
+    }
     return faults == 0;
 }
 
@@ -206,7 +234,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
         // A line of the plain form takes seven entries: six spaces or tabs,
         // then its line feed. Its numbers' loads must not pass last.
         const auto loadLimit =
-            static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kNumberLoad, 0));
+            static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kLoadReach<Isa>, 0));
         std::size_t lines = std::min(entries / kColumns, room - records);
         while (lines > 0 && index[kColumns * lines - 1] > loadLimit) {
             --lines;
@@ -214,11 +242,20 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
         if (lines == 0) {
             break;
         }
+        bool wide = false; // a line of the chunk was wide: the lines after it are read so
         for (std::size_t done = 0; done < lines;) {
             const std::size_t count = std::min(lines - done, kBatchLines);
             std::size_t taken = 0;
-            while (taken < count && takeIndexedLine<Isa>(chunk, index.data(), done + taken, batch[taken])) {
+            while (!wide && taken < count &&
+                   takeIndexedLine<Isa, false>(chunk, index.data(), done + taken, batch[taken])) {
                 ++taken;
+            }
+            if constexpr (WideLineReader<Isa>) {
+                while (taken < count &&
+                       takeIndexedLine<Isa, true>(chunk, index.data(), done + taken, batch[taken])) {
+                    wide = true;
+                    ++taken;
+                }
             }
             for (std::size_t i = 0; i < taken; ++i) {
                 if (!writeLineRecord(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {

@@ -22,8 +22,10 @@
 //
 // The vector kernels read the plain lines of the form at full speed: one
 // space or tab between each two numbers, none at either end, at most 15
-// digits and no exponent. Each other line of the form they hand to the
-// scalar reference.
+// digits and no exponent. A kernel may also read the wide lines: spaced as
+// the plain ones, numbers of up to kLineSignificantDigits digits (leading
+// zeros count here) with an exponent or none. Each other line of the form
+// they hand to the scalar reference.
 // The folder: scalar_kernel.* is the reference, which every host runs and
 // which the others hand a line to when they refuse it; indexed_lines.hpp is
 // the driver that the vector kernels share, and states what it asks of them;
