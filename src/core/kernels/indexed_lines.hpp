@@ -22,6 +22,7 @@
 // it: a file written at full precision or in exponent form has many of them
 // in a row.
 
+#include "decimal_to_double.hpp"
 #include "powers_of_ten.hpp"
 #include "scalar_kernel.hpp"
 
@@ -31,6 +32,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // A chunk is indexed, then its lines are read: small enough that its bytes
@@ -152,17 +154,118 @@ concept IndexedLineReader = requires(const char* text, const std::uint32_t* ends
 };
 
 // What a kernel may bring besides: takeWideLine(line, chunk, ends, values),
-// as takeLine but for every line of the common form with one space or tab
-// between each two numbers and none at either end, numbers of up to
-// kLineSignificantDigits digits (leading zeros count here) with an optional
-// exponent, each number's value by the one number path. It reads the
-// kWideLoad bytes from each number's first byte after its sign.
+// as takeLine but for the wide lines of the common form (line_kernel.hpp),
+// each number's value by the one number path; it reads the kWideLoad bytes
+// from each number's first byte after its sign. The steps that are plain
+// C++ are here: the kernel forms each number's digits (takeWideNumber) and
+// takes the line with takeWideNumbers.
 template <class Reader>
 concept WideLineReader = requires(const char* text, const std::uint32_t* ends, LineValues& values) {
     { Reader::takeWideLine(text, text, ends, values) } -> std::same_as<unsigned>;
 };
 
 inline constexpr std::ptrdiff_t kWideLoad = 33;
+
+// The longest body of a wide number: its digits, a point, the exponent's
+// marker, sign and digits.
+inline constexpr unsigned kWideBody = kLineSignificantDigits + 1 + 2 + kLineExponentDigits;
+static_assert(kWideBody + 1 < kWideLoad);
+
+// 32 bytes of zeros, then 32 of ones: the 32 from 32 - n on are ones from
+// byte n on.
+inline constexpr auto kOnesFrom = [] {
+    std::array<std::uint8_t, 64> bytes{};
+    for (std::size_t i = 32; i < 64; ++i) {
+        bytes[i] = 0xFF;
+    }
+    return bytes;
+}();
+
+// A number of a wide line as the one number path takes it: digits * 10^scale
+// with digits below 10^19, and the sign.
+struct WideNumber {
+    std::uint64_t digits;
+    std::int64_t scale;
+    bool negative;
+};
+
+// The parts of a wide number's body of this length, whose bytes are
+// exponent markers ("e" or "E") where markerBits has bits and points where
+// pointBits has: the mantissa before the first marker, the place of its
+// first point (the mantissa's length where it has none), the count of its
+// digits. A second point is left for the digits to refuse.
+struct WideShape {
+    unsigned mantissa;
+    unsigned place;
+    unsigned digits;
+};
+
+inline WideShape wideShape(unsigned length, unsigned markerBits, unsigned pointBits) {
+    const auto mantissa =
+        static_cast<unsigned>(std::countr_zero((markerBits & ((1u << length) - 1)) | (1u << length)));
+    const auto place = static_cast<unsigned>(std::countr_zero(pointBits | (1u << mantissa)));
+    return {mantissa, place, mantissa - (place < mantissa ? 1 : 0)};
+}
+
+// The power of ten of the last of the 19 places of a wide number whose
+// digits fill the first of them, zeros after: from the shape, and the
+// exponent that follows the mantissa, if any. False where the exponent is
+// not of the common form.
+inline bool wideScale(const char* body, unsigned length, const WideShape& shape, std::int64_t& scale) {
+    scale = -static_cast<std::int64_t>(shape.place < shape.mantissa ? shape.mantissa - shape.place - 1 : 0) -
+            static_cast<std::int64_t>(kLineSignificantDigits - shape.digits);
+    if (shape.mantissa == length) {
+        return true;
+    }
+    const char marker = body[shape.mantissa + 1];
+    const unsigned from = shape.mantissa + ((marker == '-' || marker == '+') ? 2 : 1);
+    const unsigned count = length - from;
+    if (count - 1 >= kLineExponentDigits) {
+        return false;
+    }
+    // The exponent's digits at the top of the four bytes that end the
+    // number (from body - 1 at the least: a mantissa digit and the marker
+    // stand before them, and the number's sign, its separator or the line
+    // feed of the line before, which the kernel took, before that), the
+    // bytes before them shifted out; then checked and summed all at once.
+    std::uint32_t four;
+    std::memcpy(&four, body + length - 4, sizeof four);
+    const unsigned shift = 32 - 8 * count;
+    const std::uint32_t zeros = 0x3030'3030u << shift;
+    const std::uint32_t kept = four >> shift << shift;
+    if (((kept | (kept + (0x4646'4646u << shift)) | (kept - zeros)) & (0x8080'8080u << shift)) != 0) {
+        return false;
+    }
+    const std::uint32_t values = kept - zeros;
+    const std::uint32_t twos = (values * 10 + (values >> 8)) & 0x00FF'00FFu;
+    const auto exponent = static_cast<std::int64_t>((std::uint64_t{twos} * 0x64'0001u >> 16) & 0xFFFFu);
+    scale += marker == '-' ? -exponent : exponent;
+    return true;
+}
+
+// The seven numbers of a wide line, each formed by Isa::takeWideNumber(start,
+// end, number), then their values: so the two steps of the seven numbers
+// overlap.
+template <class Isa>
+inline unsigned takeWideNumbers(const char* line, const char* chunk, const std::uint32_t* ends,
+                                LineValues& values) {
+    const char* start = line;
+    unsigned faults = 0;
+    std::array<WideNumber, kColumns> numbers;
+    for (std::size_t column = 0; column < kColumns; ++column) {
+        const char* const end = chunk + ends[column];
+        faults |= Isa::takeWideNumber(start, end, numbers[column]) ? 0u : 1u;
+        start = end + 1;
+    }
+    if (faults != 0) {
+        return faults;
+    }
+    for (std::size_t column = 0; column < kColumns; ++column) {
+        const WideNumber& number = numbers[column];
+        faults |= decimalToDouble(number.digits, number.scale, number.negative, values[column]) ? 0u : 1u;
+    }
+    return faults;
+}
 
 // How far a kernel's loads may reach from a number's first byte after its
 // sign.

@@ -3,10 +3,7 @@
 // at a time. A wide line's numbers one at a time, each from one load, then
 // their values by the one number path.
 
-#include "decimal_to_double.hpp"
 #include "indexed_lines.hpp"
-
-#include <cstring>
 
 // What the kernel is compiled for, and what the host must have to run it.
 #define TRELVO_AVX2_FEATURES "avx2,bmi,bmi2,popcnt"
@@ -16,28 +13,6 @@
 #define TRELVO_AVX2_TARGET __attribute__((target(TRELVO_AVX2_FEATURES)))
 
 namespace {
-
-// The longest body of a wide number: its digits, a point, the exponent's
-// marker, sign and digits.
-constexpr unsigned kWideBody = kLineSignificantDigits + 1 + 2 + kLineExponentDigits;
-static_assert(kWideBody < kWideLoad);
-
-// 32 bytes of zeros, then 32 of ones.
-constexpr auto kOnesFrom = [] {
-    std::array<std::uint8_t, 64> bytes{};
-    for (std::size_t i = 32; i < 64; ++i) {
-        bytes[i] = 0xFF;
-    }
-    return bytes;
-}();
-
-// A number of a wide line as the one number path takes it: an integer
-// below 10^19, the power of ten of its last digit, the sign.
-struct WideNumber {
-    std::uint64_t digits;
-    std::int64_t scale;
-    bool negative;
-};
 
 struct Avx2Isa {
     TRELVO_AVX2_TARGET static std::uint64_t separatorBits(const char* block) {
@@ -136,23 +111,19 @@ struct Avx2Isa {
             return false;
         }
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(body));
-        const unsigned within = (1u << length) - 1;
         const auto markerBits = static_cast<unsigned>(_mm256_movemask_epi8(
             _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e'))));
-        const auto mantissa = static_cast<unsigned>(std::countr_zero((markerBits & within) | (1u << length)));
         const auto pointBits =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'))));
-        const auto place = static_cast<unsigned>(std::countr_zero(pointBits | (1u << mantissa)));
-        const unsigned point = place < mantissa ? 1 : 0;
-        const unsigned digits = mantissa - point;
-        if (digits - 1 >= kLineSignificantDigits) {
+        const WideShape shape = wideShape(length, markerBits, pointBits);
+        if (shape.digits - 1 >= kLineSignificantDigits) {
             return false;
         }
         // The bytes one place on, for those from the point on.
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(body + 1));
-        const __m256i folded = _mm256_blendv_epi8(bytes, next, onesFrom(place));
+        const __m256i folded = _mm256_blendv_epi8(bytes, next, onesFrom(shape.place));
         const __m256i digitValues =
-            _mm256_andnot_si256(onesFrom(digits), _mm256_sub_epi8(folded, _mm256_set1_epi8('0')));
+            _mm256_andnot_si256(onesFrom(shape.digits), _mm256_sub_epi8(folded, _mm256_set1_epi8('0')));
         if (_mm256_movemask_epi8(
                 _mm256_cmpeq_epi8(_mm256_min_epu8(digitValues, _mm256_set1_epi8(9)), digitValues)) != -1) {
             return false;
@@ -169,34 +140,9 @@ struct Avx2Isa {
         const auto first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
         const auto third = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(eights, 1)));
         const std::uint64_t x = ((first & 0xFFFF'FFFFu) * 100'000'000 + (first >> 32)) * 1000 + third;
-        std::int64_t scale = -static_cast<std::int64_t>(point != 0 ? mantissa - place - 1 : 0) -
-                             static_cast<std::int64_t>(kLineSignificantDigits - digits);
-        if (mantissa < length) {
-            const char marker = body[mantissa + 1];
-            const unsigned from = mantissa + ((marker == '-' || marker == '+') ? 2 : 1);
-            const unsigned count = length - from;
-            if (count - 1 >= kLineExponentDigits) {
-                return false;
-            }
-            // The exponent's digits at the top of the four bytes that end
-            // the number (from body - 1 at the least: a mantissa digit and
-            // the marker stand before them, and the line before this one or
-            // the number's sign or separator before that), the bytes
-            // before them shifted out; then the digits checked and summed
-            // as a whole.
-            std::uint32_t four;
-            std::memcpy(&four, body + length - 4, sizeof four);
-            const unsigned shift = 32 - 8 * count;
-            const std::uint32_t zeros = 0x3030'3030u << shift;
-            const std::uint32_t kept = four >> shift << shift;
-            if (((kept | (kept + (0x4646'4646u << shift)) | (kept - zeros)) & (0x8080'8080u << shift)) != 0) {
-                return false;
-            }
-            const std::uint32_t values = kept - zeros;
-            const std::uint32_t twos = (values * 10 + (values >> 8)) & 0x00FF'00FFu;
-            const auto exponent =
-                static_cast<std::int64_t>((std::uint64_t{twos} * 0x64'0001u >> 16) & 0xFFFFu);
-            scale += marker == '-' ? -exponent : exponent;
+        std::int64_t scale;
+        if (!wideScale(body, length, shape, scale)) {
+            return false;
         }
         number = {x, scale, sign.divisor != 0};
         return true;
@@ -207,27 +153,11 @@ struct Avx2Isa {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kOnesFrom.data() + 32 - place));
     }
 
-    // The seven numbers of a wide line, read first, then their values: so
-    // the two steps of seven numbers overlap. Out of line, so that the
-    // plain lines' loop stays as small as it was.
-    TRELVO_AVX2_TARGET __attribute__((noinline)) static unsigned
+    // The seven numbers of a wide line; out of line, so that the plain
+    // lines' loop stays as small as it was.
+    TRELVO_AVX2_TARGET __attribute__((noinline, flatten)) static unsigned
     takeWideLine(const char* line, const char* chunk, const std::uint32_t* ends, LineValues& values) {
-        const char* start = line;
-        unsigned faults = 0;
-        std::array<WideNumber, kColumns> numbers;
-        for (std::size_t column = 0; column < kColumns; ++column) {
-            const char* const end = chunk + ends[column];
-            faults |= takeWideNumber(start, end, numbers[column]) ? 0u : 1u;
-            start = end + 1;
-        }
-        if (faults != 0) {
-            return faults;
-        }
-        for (std::size_t column = 0; column < kColumns; ++column) {
-            const WideNumber& number = numbers[column];
-            faults |= decimalToDouble(number.digits, number.scale, number.negative, values[column]) ? 0u : 1u;
-        }
-        return faults;
+        return takeWideNumbers<Avx2Isa>(line, chunk, ends, values);
     }
 
     // Reads the seven numbers of the line that starts at line and whose
