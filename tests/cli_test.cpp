@@ -419,6 +419,15 @@ int Child::wait() {
 
 #endif
 
+// 20 000 samples, each its own record: more than one output buffer holds.
+std::string manySamples() {
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) {
+        text += std::to_string(10 + i / 1000.0) + " " + std::to_string(i) + " 2 3 4 5 6\n";
+    }
+    return text;
+}
+
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -731,10 +740,7 @@ TEST_F(Cli, AFullDeviceFailsTheRun) {
     EXPECT_EQ(fs::file_size(path("out.bin")), 172u);
 
     // trelvo-dump's lines: it stops at the first failed write and says so once.
-    std::string text;
-    for (int i = 1; i <= 20000; ++i) {
-        text += std::to_string(10 + i / 1000.0) + " 1 2 3 4 5 6\n";
-    }
+    const std::string text = manySamples();
     spit(path("big.nav"), text);
     ASSERT_EQ(run({path("big.nav"), path("big.bin"), "1"}).status, 0);
     r = runDump({path("big.bin"), path("big.bin")}, stdoutTo("/dev/full"));
@@ -847,10 +853,7 @@ TEST_F(Cli, AClosedStandardOutputFailsTheSpanLine) {
 // records, of the first samples, in input order. The tool is killed while it
 // waits for input, after its output has reached a known length.
 TEST_F(Cli, AKilledRunLeavesWholeRecordsInOrder) {
-    std::string text;
-    for (int i = 1; i <= 20000; ++i) {
-        text += std::to_string(10 + i / 1000.0) + " " + std::to_string(i) + " 2 3 4 5 6\n";
-    }
+    const std::string text = manySamples();
     spit(path("all.nav"), text);
     ASSERT_EQ(run({path("all.nav"), path("all.bin"), "3"}).status, 0);
     const std::string complete = slurp(path("all.bin"));
@@ -906,10 +909,7 @@ void awaitIdle(Child& child, const fs::path& output) {
 // records, a message says the run was interrupted, and the status is
 // 128 + the signal's number, as a shell shows a process that it ended.
 TEST_F(Cli, ASignalEndsTheRunWithWholeRecords) {
-    std::string text;
-    for (int i = 1; i <= 20000; ++i) {
-        text += std::to_string(10 + i / 1000.0) + " " + std::to_string(i) + " 2 3 4 5 6\n";
-    }
+    const std::string text = manySamples();
     spit(path("all.nav"), text);
     ASSERT_EQ(run({path("all.nav"), path("all.bin"), "3"}).status, 0);
     const std::string complete = slurp(path("all.bin"));
@@ -993,10 +993,7 @@ TEST_F(Cli, AReadFailingWithinALineWritesNoRecordForIt) {
 // any other (message, status 2); as standard output, the Unix convention:
 // the tool ends by SIGPIPE, with no message.
 TEST_F(Cli, APipeWithoutAReader) {
-    std::string text;
-    for (int i = 1; i <= 20000; ++i) {
-        text += std::to_string(10 + i / 1000.0) + " 1 2 3 4 5 6\n";
-    }
+    const std::string text = manySamples();
     spit(path("in.nav"), text);
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

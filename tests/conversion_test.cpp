@@ -23,9 +23,9 @@ std::vector<unsigned char> recordBytes(std::int32_t day, const NavSample& sample
     return bytes;
 }
 
-Converted convertText(std::string_view text, std::int32_t day,
+// The conversion of what memory gives, in reads of its chunk.
+Converted convertFrom(MemorySource memory, std::int32_t day,
                       std::size_t sinkRoom = static_cast<std::size_t>(-1)) {
-    MemorySource memory{text, 7};
     NavInput input(memory.source(), kMinimumInputCapacity);
     MemorySink sink;
     sink.room = sinkRoom;
@@ -33,6 +33,11 @@ Converted convertText(std::string_view text, std::int32_t day,
     TimeSpan span;
     const ConversionResult result = convert(input, output, day, span);
     return {result, sink.bytes, spanLine(span)};
+}
+
+Converted convertText(std::string_view text, std::int32_t day,
+                      std::size_t sinkRoom = static_cast<std::size_t>(-1)) {
+    return convertFrom({text, 7}, day, sinkRoom);
 }
 
 TEST(Conversion, TheRoadOfOneLine) {
@@ -67,32 +72,22 @@ TEST(Conversion, StopsAtAFaultKeepingTheRecordsBefore) {
 
 TEST(Conversion, AFailedReadKeepsItsLine) {
     // The read fails after three whole lines and part of the fourth.
-    MemorySource failing{"1 2 3 4 5 6 7\n2 2 3 4 5 6 7\n\n3 2 3 4 5 6 7\n4 2 3", 5, true};
-    NavInput input(failing.source(), kMinimumInputCapacity);
-    MemorySink sink;
-    OutputBuffer output(sink.sink(), kDefaultOutputCapacity);
-    TimeSpan span;
-    const ConversionResult result = convert(input, output, 1, span);
-    EXPECT_EQ(result.outcome, ConversionOutcome::ReadFailed);
-    EXPECT_EQ(result.inputFault.line, 5u);
-    EXPECT_EQ(result.inputFault.error, EIO);
-    EXPECT_EQ(sink.bytes.size(), 3 * kAttitudeRecordSize); // the records before it are kept
+    const Converted c = convertFrom({"1 2 3 4 5 6 7\n2 2 3 4 5 6 7\n\n3 2 3 4 5 6 7\n4 2 3", 5, true}, 1);
+    EXPECT_EQ(c.result.outcome, ConversionOutcome::ReadFailed);
+    EXPECT_EQ(c.result.inputFault.line, 5u);
+    EXPECT_EQ(c.result.inputFault.error, EIO);
+    EXPECT_EQ(c.bytes.size(), 3 * kAttitudeRecordSize); // the records before it are kept
 }
 
 // A disk or network file failing within a line: the read fails after 27
 // bytes, within the second line's "67". No record comes from the cut "6".
 TEST(Conversion, AReadFailingWithinALineWritesNoRecordForIt) {
-    MemorySource failing{"5 1 2 3 4 5 6\n5 1 2 3 4 5 67\n", 1 << 20, true};
-    failing.text = failing.text.substr(0, 27);
-    NavInput input(failing.source(), kMinimumInputCapacity);
-    MemorySink sink;
-    OutputBuffer output(sink.sink(), kDefaultOutputCapacity);
-    TimeSpan span;
-    const ConversionResult result = convert(input, output, 1, span);
-    EXPECT_EQ(result.outcome, ConversionOutcome::ReadFailed);
-    EXPECT_EQ(result.inputFault.line, 2u);
-    EXPECT_EQ(result.records, 1u);
-    EXPECT_EQ(sink.bytes, recordBytes(1, {5, 1, 2, 3, 4, 5, 6}));
+    const std::string_view text = "5 1 2 3 4 5 6\n5 1 2 3 4 5 67\n";
+    const Converted c = convertFrom({text.substr(0, 27), 1 << 20, true}, 1);
+    EXPECT_EQ(c.result.outcome, ConversionOutcome::ReadFailed);
+    EXPECT_EQ(c.result.inputFault.line, 2u);
+    EXPECT_EQ(c.result.records, 1u);
+    EXPECT_EQ(c.bytes, recordBytes(1, {5, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST(Conversion, AFailedWriteEndsTheRun) {
