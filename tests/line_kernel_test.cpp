@@ -197,11 +197,12 @@ public:
         case 14: // a line feed in place of a separator: one sample over two lines
             separators[pick(6)] = "\n";
             break;
-        case 15: // aligned columns: runs of blanks everywhere, ends too
+        case 15: // aligned columns: runs of blanks everywhere, ends too, now and then
+                 // longer than the vector kernels find in one load
             for (std::string& separator : separators) {
-                separator = std::string(1 + pick(4), pick(5) == 0 ? '\t' : ' ');
+                separator = std::string(1 + pick(pick(8) == 0 ? 20 : 4), pick(5) == 0 ? '\t' : ' ');
             }
-            numbers[0].insert(0, std::string(pick(4), ' '));
+            numbers[0].insert(0, std::string(pick(pick(8) == 0 ? 20 : 4), ' '));
             end = std::string(pick(3) == 0 ? 60 + pick(10) : pick(3), ' ') + "\n";
             break;
         case 16: // exponents, from the everyday to beyond the range
@@ -349,6 +350,9 @@ TEST(LineKernel, LinesOfTheFormThatNeedCare) {
         "1 .5 5. +.5 -5. 0.1 -123456789012345\n", // points at either end
         "1 -12345678901234.5 2 3 4 5 6\n",        // the longest number of the form
         "1\t2\t3\t4\t5\t6\t7\n",                  // tabs
+        "  12.5   1\t\t2 \t3    4 5 -6\n",        // aligned columns
+        std::string(15, ' ') + "12.5" + std::string(15, '\t') + "1 2 3 4 5 6\n", // runs of 15 blanks,
+        std::string(16, ' ') + "12.5 1" + std::string(17, ' ') + "2 3 4 5 6\n",  // and longer ones
     };
     for (const LineKernel* kernel : runnableKernels()) {
         SCOPED_TRACE(kernel->name);

@@ -1,17 +1,20 @@
 #pragma once
 
 // The driver that the vector kernels share: the lines of a stretch of text,
-// a chunk at a time in three passes: index the spaces, tabs and line feeds,
-// 64 bytes at a time; read the numbers of a batch of lines, each line
-// finding its seven numbers in the index without a scan; write the batch's
-// records. A kernel brings the two steps that its instruction set does
-// (IndexedLineReader); the driver, the index and the shapes of a number are
-// plain C++ and the same for every kernel.
+// a chunk at a time in three passes: index the ends of the numbers (the first
+// space, tab or line feed of each run of them), 64 bytes at a time; read the
+// numbers of a batch of lines, each line finding its seven numbers in the
+// index without a scan; write the batch's records. A kernel brings the two
+// steps that its instruction set does (IndexedLineReader); the driver, the
+// index and the shapes of a number are plain C++ and the same for every
+// kernel.
 //
 // The vector kernels read the plain lines of the common form
 // (line_kernel.hpp): one space or tab between each two numbers, none at
-// either end, numbers of at most 15 digits and no exponent. Each number comes
-// from one 16-byte load. Its shape, the place of its point and its length,
+// either end, numbers of at most 15 digits and no exponent; and the spaced
+// lines, the same numbers in aligned columns (line_kernel.hpp says how long
+// their runs of blanks may be). Each number comes from one 16-byte load. Its
+// shape, the place of its point and its length,
 // says from a table whether it is of the plain form and how to read it. Its
 // digits make a 15-digit integer X, the digits first and zeros after them: X
 // = w * 10^(15 - digits), so w / 10^f is X / 10^(15 - integer digits), both
@@ -142,15 +145,18 @@ inline Sign signOf(const char* start) {
 // text:
 // - separatorBits(block): of the 64 bytes at block, bit i set where byte i
 //   is a space, a tab or a line feed;
-// - takeLine(line, chunk, ends, values): the seven numbers of the line that
-//   starts at line and whose numbers end at chunk + ends[0 to 6], into
-//   values; not zero where one of them is not of the plain form. It reads
-//   the 16 bytes from each number's first byte after its sign, and nothing
-//   more.
+// - takeLine<spaced>(line, chunk, ends, values): the seven numbers of the
+//   line that starts at line and whose numbers end at chunk + ends[0 to 6],
+//   into values; not zero where one of them is not of the plain form. Where
+//   spaced, each number starts at the first byte that is not a space or tab
+//   among the 16 from the line's start or from the separator before it. It
+//   reads those 16 bytes and the 16 from each number's first byte after its
+//   sign, and nothing more.
 template <class Reader>
 concept IndexedLineReader = requires(const char* text, const std::uint32_t* ends, LineValues& values) {
     { Reader::separatorBits(text) } -> std::same_as<std::uint64_t>;
-    { Reader::takeLine(text, text, ends, values) } -> std::same_as<unsigned>;
+    { Reader::template takeLine<false>(text, text, ends, values) } -> std::same_as<unsigned>;
+    { Reader::template takeLine<true>(text, text, ends, values) } -> std::same_as<unsigned>;
 };
 
 // What a kernel may bring besides: takeWideLine(line, chunk, ends, values),
@@ -276,11 +282,14 @@ inline constexpr std::ptrdiff_t kLoadReach = WideLineReader<Isa> ? kWideLoad : k
 // run without waiting on the other.
 inline constexpr std::size_t kBatchLines = 32;
 
+// The ways a vector kernel reads a line, each taking more than the one
+// before: plain, spaced and wide lines.
+enum class Reading { plain, spaced, wide };
+
 // Reads the numbers of line number lineNumber of the chunk, the line that
-// ends at the seventh of its entries in the index, as a plain line or, where
-// asWide, as a wide one; false when the line is not of that form (as far as
-// the vector kernel sees).
-template <IndexedLineReader Isa, bool asWide>
+// ends at the seventh of its entries in the index, in that reading; false
+// when the line is not of its form (as far as the vector kernel sees).
+template <IndexedLineReader Isa, Reading reading>
 inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::size_t lineNumber,
                             LineValues& values) {
     const std::uint32_t* const ends = index + kColumns * lineNumber;
@@ -291,10 +300,10 @@ inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::
         separators |= static_cast<unsigned char>(chunk[ends[column]]);
     }
     unsigned faults = (separators & 2) | (chunk[ends[6]] != '\n' ? 1 : 0);
-    if constexpr (asWide) {
+    if constexpr (reading == Reading::wide) {
         faults |= Isa::takeWideLine(start, chunk, ends, values);
     } else {
-        faults |= Isa::takeLine(start, chunk, ends, values);
+        faults |= Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values);
     }
     return faults == 0;
 }
@@ -329,13 +338,19 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
         const std::size_t size =
             std::min(chunkSize, static_cast<std::size_t>(last - chunk) / kBlockSize * kBlockSize);
         chunkSize = std::min(2 * chunkSize, kChunkSize);
+        // A separator that follows another is not indexed: the byte before
+        // the chunk is the line feed of the line before.
         std::size_t entries = 0;
+        std::uint64_t follows = 1;
         for (std::size_t block = 0; block < size; block += kBlockSize) {
+            const std::uint64_t separators = Isa::separatorBits(chunk + block);
             entries = appendOffsets(index.data(), entries, static_cast<std::uint32_t>(block),
-                                    Isa::separatorBits(chunk + block));
+                                    separators & ~((separators << 1) | follows));
+            follows = separators >> 63;
         }
-        // A line of the plain form takes seven entries: six spaces or tabs,
-        // then its line feed. Its numbers' loads must not pass last.
+        // A line of the plain or the spaced form takes seven entries: six
+        // spaces or tabs, then its line feed. Its numbers' loads must not
+        // pass last.
         const auto loadLimit =
             static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kLoadReach<Isa>, 0));
         std::size_t lines = std::min(entries / kColumns, room - records);
@@ -345,18 +360,25 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
         if (lines == 0) {
             break;
         }
-        bool wide = false; // a line of the chunk was wide: the lines after it are read so
+        // A line that one reading refuses is tried in the next; the reading
+        // that takes it reads the chunk's lines after it.
+        Reading reading = Reading::plain;
         for (std::size_t done = 0; done < lines;) {
             const std::size_t count = std::min(lines - done, kBatchLines);
             std::size_t taken = 0;
-            while (!wide && taken < count &&
-                   takeIndexedLine<Isa, false>(chunk, index.data(), done + taken, batch[taken])) {
+            while (reading == Reading::plain && taken < count &&
+                   takeIndexedLine<Isa, Reading::plain>(chunk, index.data(), done + taken, batch[taken])) {
+                ++taken;
+            }
+            while (reading != Reading::wide && taken < count &&
+                   takeIndexedLine<Isa, Reading::spaced>(chunk, index.data(), done + taken, batch[taken])) {
+                reading = Reading::spaced;
                 ++taken;
             }
             if constexpr (WideLineReader<Isa>) {
                 while (taken < count &&
-                       takeIndexedLine<Isa, true>(chunk, index.data(), done + taken, batch[taken])) {
-                    wide = true;
+                       takeIndexedLine<Isa, Reading::wide>(chunk, index.data(), done + taken, batch[taken])) {
+                    reading = Reading::wide;
                     ++taken;
                 }
             }

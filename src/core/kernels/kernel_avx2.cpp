@@ -30,6 +30,15 @@ struct Avx2Isa {
         return (std::uint64_t{highBits} << 32) | lowBits;
     }
 
+    // The first byte from p on that is not a space or a tab; p + 16 where
+    // the 16 bytes from p are all blanks.
+    TRELVO_AVX2_TARGET static const char* afterBlanks(const char* p) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+        return p + std::countr_zero(~blanks);
+    }
+
     TRELVO_AVX2_TARGET static __m256i loadPair(const void* low, const void* high) {
         return _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(low))),
@@ -161,8 +170,10 @@ struct Avx2Isa {
     }
 
     // Reads the seven numbers of the line that starts at line and whose
-    // numbers end at chunk + ends[0 to 6]; faults where one is not of the
-    // plain form. The seventh is read alone, with a zero as an eighth.
+    // numbers end at chunk + ends[0 to 6], each after its run of blanks
+    // where spaced; faults where one is not of the plain form. The seventh is
+    // read alone, with a zero as an eighth.
+    template <bool spaced>
     TRELVO_AVX2_TARGET static unsigned takeLine(const char* line, const char* chunk,
                                                 const std::uint32_t* ends, LineValues& values) {
         __m256i largest = _mm256_setzero_si256();
@@ -171,13 +182,15 @@ struct Avx2Isa {
         const char* start = line;
 #pragma GCC unroll 3
         for (std::size_t pair = 0; pair < 3; ++pair) {
+            const char* const startA = spaced ? afterBlanks(start) : start;
             const char* const endA = chunk + ends[2 * pair];
+            const char* const startB = spaced ? afterBlanks(endA + 1) : endA + 1;
             const char* const endB = chunk + ends[2 * pair + 1];
             parts[pair] =
-                takePair(start, endA, endA + 1, endB, divisors[2 * pair], divisors[2 * pair + 1], largest);
+                takePair(startA, endA, startB, endB, divisors[2 * pair], divisors[2 * pair + 1], largest);
             start = endB + 1;
         }
-        parts[3] = takeOne(start, chunk + ends[6], divisors[6], largest);
+        parts[3] = takeOne(spaced ? afterBlanks(start) : start, chunk + ends[6], divisors[6], largest);
         divisors[7] = divisors[6];
         // The first and the last parts of numbers 0 to 3, and of 4 to 7.
         const __m256i x = _mm256_unpacklo_epi64(parts[0], parts[2]); // 0 4 | 1 5

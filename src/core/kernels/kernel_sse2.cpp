@@ -85,14 +85,27 @@ struct Sse2Isa {
 
     static __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
+    // The first byte from p on that is not a space or a tab; p + 16 where
+    // the 16 bytes from p are all blanks.
+    static const char* afterBlanks(const char* p) {
+        const __m128i bytes = load(p);
+        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+        return p + std::countr_zero(~blanks);
+    }
+
     // Reads the seven numbers of the line that starts at line and whose
-    // numbers end at chunk + ends[0 to 6]; faults where one is not of the
-    // plain form.
+    // numbers end at chunk + ends[0 to 6], each after its run of blanks
+    // where spaced; faults where one is not of the plain form.
+    template <bool spaced>
     static unsigned takeLine(const char* line, const char* chunk, const std::uint32_t* ends,
                              LineValues& values) {
         unsigned faults = 0;
         const char* start = line;
         for (std::size_t column = 0; column < kColumns; ++column) {
+            if constexpr (spaced) {
+                start = afterBlanks(start);
+            }
             const char* const end = chunk + ends[column];
             const Sign sign = signOf(start);
             const char* const body = start + sign.length;

@@ -22,10 +22,13 @@
 //
 // The vector kernels read the plain lines of the form at full speed: one
 // space or tab between each two numbers, none at either end, at most 15
-// digits and no exponent. A kernel may also read the wide lines: spaced as
-// the plain ones, numbers of up to kLineSignificantDigits digits (leading
-// zeros count here) with an exponent or none. Each other line of the form
-// they hand to the scalar reference.
+// digits and no exponent; and the spaced lines, the same numbers in aligned
+// columns: runs of spaces and tabs before and between them, as long as one
+// 16-byte load finds the number after each (up to 15 blanks before the
+// first, 16 between two), none after. A kernel may also read the wide
+// lines: spaced as the plain ones, numbers of up to kLineSignificantDigits
+// digits (leading zeros count here) with an exponent or none. Each other line
+// of the form they hand to the scalar reference.
 // The folder: scalar_kernel.* is the reference, which every host runs and
 // which the others hand a line to when they refuse it; indexed_lines.hpp is
 // the driver that the vector kernels share, and states what it asks of them;
