@@ -82,9 +82,9 @@ inline bool decimalToDouble(std::uint64_t w, std::int64_t q, bool negative, doub
     const int shift = upper + 64 - 52 - 3;
     std::uint64_t significand = high >> shift; // 54 or 55 bits: the kept ones and one to round by
     // The power of two: floor(log2(10^q)) + 63, from 217706 / 2^16 just above
-    // log2(10), then the place of the top bit, and the bias.
-    const std::int64_t scaled = 217706 * q;
-    const std::int64_t log2Floor = scaled >= 0 ? scaled / 65536 : -((-scaled + 65535) / 65536);
+    // log2(10) (a shift of a signed integer rounds toward minus infinity),
+    // then the place of the top bit, and the bias.
+    const std::int64_t log2Floor = (217706 * q) >> 16;
     std::int64_t exponent = log2Floor + 63 + upper - leading + 1023;
     if (exponent <= 0) {
         return false; // subnormal or zero
