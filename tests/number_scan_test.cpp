@@ -66,7 +66,7 @@ void expectCarefulAsPlain(std::string_view text) {
 bool expectFastAsCareful(const std::string& text) {
     const char* first = text.data();
     double value = -1.0;
-    const char* after = takeCommonNumber(first, first + text.size(), value);
+    const char* after = takeShortNumber(first, first + text.size(), value);
     if (after == nullptr) {
         EXPECT_EQ(value, -1.0) << '"' << text << '"'; // untouched
         return false;
@@ -82,7 +82,7 @@ bool expectFastAsCareful(const std::string& text) {
 // the fast road may take it.
 bool expectSameOnBothRoads(const std::string& text) {
     expectCarefulAsPlain(text);
-    const std::string padded = text + std::string(kCommonNumberWindow, ' ');
+    const std::string padded = text + std::string(kShortNumberWindow, ' ');
     expectCarefulAsPlain(padded);
     expectFastAsCareful(text + "1.5 -2.25 +3 4e2 5 6 7 8 9 10 11 12 13");
     return expectFastAsCareful(padded);

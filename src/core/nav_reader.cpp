@@ -180,8 +180,8 @@ NumberRead readNumberCarefully(NavInput& input, double& value) {
 }
 
 // The fast road at p, which must leave it the window it reads.
-bool tookCommonNumber(InputBuffer& buffer, const char* p, double& value) {
-    const char* after = takeCommonNumber(p, buffer.last, value);
+bool tookShortNumber(InputBuffer& buffer, const char* p, double& value) {
+    const char* after = takeShortNumber(p, buffer.last, value);
     if (after == nullptr) {
         return false;
     }
@@ -192,16 +192,19 @@ bool tookCommonNumber(InputBuffer& buffer, const char* p, double& value) {
 NumberRead readNumber(NavInput& input, double& value) {
     InputBuffer& buffer = input.buffer;
     // The usual case first: at most one space or tab, then a number of the
-    // common form, well inside the buffer.
+    // short form, well inside the buffer. Most lines that the kernels leave
+    // to the reader have such numbers: a line with more than seven, for one,
+    // whose rest the reader throws away (it reads such a file about twice
+    // as fast as the careful road alone).
     const char* p = buffer.next;
-    if (buffer.last - p > kCommonNumberWindow &&
-        tookCommonNumber(buffer, p + ((*p == ' ' || *p == '\t') ? 1 : 0), value)) {
+    if (buffer.last - p > kShortNumberWindow &&
+        tookShortNumber(buffer, p + ((*p == ' ' || *p == '\t') ? 1 : 0), value)) {
         return NumberRead::Stored;
     }
     if (!skipWhiteSpace(input)) {
         return NumberRead::End;
     }
-    if (buffer.last - buffer.next >= kCommonNumberWindow && tookCommonNumber(buffer, buffer.next, value)) {
+    if (buffer.last - buffer.next >= kShortNumberWindow && tookShortNumber(buffer, buffer.next, value)) {
         return NumberRead::Stored;
     }
     return readNumberCarefully(input, value);

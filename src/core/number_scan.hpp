@@ -2,7 +2,7 @@
 
 // The two roads by which the reader takes a number.
 //
-// The fast road takes the common form (a sign, digits and one point, at most
+// The fast road takes the short form (a sign, digits and one point, at most
 // 15 characters after the sign, white space after them) from a contiguous
 // buffer two words at a time, and converts it by the one number path
 // (decimal_to_double.hpp), with one exact division.
@@ -261,16 +261,16 @@ inline std::uint64_t lowBytes(int count) {
 
 // The bytes from a number's start that the fast road reads: a sign and two
 // words.
-inline constexpr std::ptrdiff_t kCommonNumberWindow = 17;
+inline constexpr std::ptrdiff_t kShortNumberWindow = 17;
 
-// Takes a number of the common form at first and stores its value: an
+// Takes a number of the short form at first and stores its value: an
 // optional sign, digits with at most one point, at most 15 characters in all
 // after the sign, and white space after them. Returns the first character
 // after the number, or nullptr for any other form, which the careful road
-// then takes; value is then untouched. At least kCommonNumberWindow bytes
+// then takes; value is then untouched. At least kShortNumberWindow bytes
 // from first must lie before last.
-inline const char* takeCommonNumber(const char* first, [[maybe_unused]] const char* last, double& value) {
-    assert(last - first >= kCommonNumberWindow);
+inline const char* takeShortNumber(const char* first, [[maybe_unused]] const char* last, double& value) {
+    assert(last - first >= kShortNumberWindow);
     const char c = *first;
     const bool negative = c == '-';
     const char* const body = first + ((negative || c == '+') ? 1 : 0);
