@@ -84,6 +84,7 @@ inline bool decimalToDouble(std::uint64_t w, std::int64_t q, bool negative, doub
     // The power of two: floor(log2(10^q)) + 63, from 217706 / 2^16 just above
     // log2(10) (a shift of a signed integer rounds toward minus infinity),
     // then the place of the top bit, and the bias.
+    // cppcheck-suppress shiftNegativeLHS ; defined since C++20, as the floor
     const std::int64_t log2Floor = (217706 * q) >> 16;
     std::int64_t exponent = log2Floor + 63 + upper - leading + 1023;
     if (exponent <= 0) {
