@@ -172,31 +172,29 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return arguments;
 }
 
-int openForReading(const std::string& path, File& file) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+int openWith(const std::string& path, int flags, File& file) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
         return errno;
     }
     file = File(fd);
     return 0;
+}
+
+} // namespace
+
+int openForReading(const std::string& path, File& file) {
+    return openWith(path, O_RDONLY, file);
 }
 
 int openForWriting(const std::string& path, File& file) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return errno;
-    }
-    file = File(fd);
-    return 0;
+    return openWith(path, O_WRONLY | O_CREAT, file);
 }
 
 int openExistingForWriting(const std::string& path, File& file) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    file = File(fd);
-    return 0;
+    return openWith(path, O_WRONLY, file);
 }
 
 int identify(const File& file, FileIdentity& identity) {
