@@ -407,37 +407,31 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
             step(gap);
         }
     }
+    // Findings: none, or their count with its words, what says that more
+    // were found than listed, and each listed one.
+    const auto findings = [&t](const auto& found, std::string_view counted, std::string_view more,
+                               const auto& show) {
+        if (found.count == 0) {
+            t << "none\n";
+            return;
+        }
+        t << found.count << counted << (found.count > found.listedCount ? more : ":\n");
+        for (std::size_t i = 0; i < found.listedCount; ++i) {
+            show(found.listed[i]);
+        }
+    };
     label("backward steps");
-    if (s.backward.count == 0) {
-        t << "none\n";
-    } else {
-        t << s.backward.count << (s.backward.count > s.backward.listedCount ? ", the first:\n" : ":\n");
-        for (std::size_t i = 0; i < s.backward.listedCount; ++i) {
-            step(s.backward.listed[i]);
-        }
-    }
+    findings(s.backward, "", ", the first:\n", step);
     label("repeated times");
-    if (s.repeated.count == 0) {
-        t << "none\n";
-    } else {
-        t << s.repeated.count << (s.repeated.count > s.repeated.listedCount ? ", the first:\n" : ":\n");
-        for (std::size_t i = 0; i < s.repeated.listedCount; ++i) {
-            t << kIndent << "record " << s.repeated.listed[i].record << ": "
-              << timeText(s.repeated.listed[i].to) << '\n';
-        }
-    }
+    findings(s.repeated, "", ", the first:\n", [&t, kIndent](const TimeStep& repeated) {
+        t << kIndent << "record " << repeated.record << ": " << timeText(repeated.to) << '\n';
+    });
     label("rounding steps");
-    if (s.rounding.count == 0) {
-        t << "none\n";
-    } else {
-        t << s.rounding.count << ", records read one second early, mended"
-          << (s.rounding.count > s.rounding.listedCount ? "; the first:\n" : ":\n");
-        for (std::size_t i = 0; i < s.rounding.listedCount; ++i) {
-            const RoundingStep& r = s.rounding.listed[i];
-            t << kIndent << "record " << r.record << ": " << timeText(r.time) << " for "
-              << timeText(r.time + kSecond) << '\n';
-        }
-    }
+    findings(s.rounding, ", records read one second early, mended", "; the first:\n",
+             [&t, kIndent](const RoundingStep& r) {
+                 t << kIndent << "record " << r.record << ": " << timeText(r.time) << " for "
+                   << timeText(r.time + kSecond) << '\n';
+             });
     for (const SlotRange& range : s.slots) {
         label("slot" + std::to_string(range.slot));
         if (range.finite != 0) {
