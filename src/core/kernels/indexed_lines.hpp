@@ -21,7 +21,7 @@
 // exact doubles, one division, the same correctly rounded value.
 //
 // A kernel that also reads wide lines (WideLineReader) is asked for the
-// line that the plain reading refuses, and then for the chunk's lines after
+// line that the plain and the spaced readings refuse, and then for the chunk's lines after
 // it: a file written at full precision or in exponent form has many of them
 // in a row.
 
@@ -309,11 +309,11 @@ inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::
 }
 
 // The lines of [first, last), a chunk at a time in three passes: index the
-// spaces, tabs and line feeds; read the numbers of a batch of lines; write
-// their records. The first line goes to the scalar reference, so that a call
-// on a line of another form costs no more than that line. So does a line
-// that the vector reading refuses (one of the common form that is not
-// plain); and near last, where a block or a number's load would pass it,
+// ends of the numbers; read the numbers of a batch of lines; write their
+// records. The first line goes to the scalar reference, so that a call on a
+// line of another form costs no more than that line. So does a line that
+// every vector reading refuses (one of the common form that is neither
+// plain, spaced nor wide); and near last, where a block or a number's load would pass it,
 // the scalar kernel takes the rest.
 template <IndexedLineReader Isa>
 inline KernelStop convertIndexedLines(const char* first, const char* last, unsigned char* out,
@@ -325,7 +325,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
     TimeSpan bounds = span;
     const char* line = head.stop;
     std::size_t records = head.records;
-    std::array<std::uint32_t, kChunkSize + kIndexSlack> index; // offsets in the chunk of its separators
+    std::array<std::uint32_t, kChunkSize + kIndexSlack> index; // offsets in the chunk of its numbers' ends
     std::array<LineValues, kBatchLines> batch;
     const auto stopAt = [&](const char* stop) {
         span = bounds;
@@ -401,12 +401,11 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 line = next;
                 ++records;
                 ++done;
-                // A line with more blanks than one between each two numbers
-                // took more entries of the index than seven, and the index no
-                // longer meets the lines; or two lines running were refused,
-                // and the next ones are likely of the same shape (full
-                // precision, exponents): the scalar reference takes a batch
-                // of lines, then a small chunk is indexed from there.
+                // A line with blanks before its line feed left that line
+                // feed out of the index, which no longer meets the lines; or
+                // two lines running were refused, and the next ones are
+                // likely of the same shape: the scalar reference takes a
+                // batch of lines, then a small chunk is indexed from there.
                 const bool refusedTwice = refusedLast;
                 refusedLast = true;
                 if (refusedTwice || next != chunk + index[kColumns * done - 1] + 1) {
