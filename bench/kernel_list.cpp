@@ -3,7 +3,7 @@
 // only those that this host runs. The benchmark, the cross-check and the
 // extended checks take their kernels from it.
 
-#include "line_kernel.hpp"
+#include "core/kernels/line_kernel.hpp"
 
 #include <cstdio>
 #include <string_view>

@@ -2,10 +2,10 @@
 // record encoder, the whole conversion into a sink that drops its bytes, and
 // each line kernel on its own.
 
-#include "attitude_record.hpp"
-#include "conversion.hpp"
-#include "line_kernel.hpp"
-#include "nav_reader.hpp"
+#include "core/attitude_record.hpp"
+#include "core/conversion.hpp"
+#include "core/kernels/line_kernel.hpp"
+#include "core/nav_reader.hpp"
 #include "nav_text.hpp"
 
 #include <benchmark/benchmark.h>

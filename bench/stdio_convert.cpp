@@ -5,9 +5,9 @@
 //
 //   stdio_convert IN OUT DAY
 
-#include "attitude_record.hpp"
-#include "nav_sample.hpp"
-#include "time_span.hpp"
+#include "core/attitude_record.hpp"
+#include "core/nav_sample.hpp"
+#include "core/time_span.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,12 +5,12 @@
 // The run without a line kernel is held to that; each line kernel that runs
 // here must then give the same run: records, span and fault.
 
-#include "attitude_record.hpp"
-#include "conversion.hpp"
-#include "line_kernel.hpp"
+#include "core/attitude_record.hpp"
+#include "core/conversion.hpp"
+#include "core/kernels/line_kernel.hpp"
+#include "core/time_span.hpp"
 #include "memory_io.hpp"
 #include "reference_reader.hpp"
-#include "time_span.hpp"
 
 #include <bit>
 #include <cstdint>

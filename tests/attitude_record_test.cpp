@@ -1,4 +1,4 @@
-#include "attitude_record.hpp"
+#include "core/attitude_record.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "attitude_record.hpp"
-#include "conversion.hpp"
+#include "core/attitude_record.hpp"
+#include "core/conversion.hpp"
 #include "memory_io.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "core/decimal_to_double.hpp"
+#include "core/powers_of_five.hpp"
 #include "decimal_cases.hpp"
-#include "decimal_to_double.hpp"
-#include "powers_of_five.hpp"
 
 #include <gtest/gtest.h>
 

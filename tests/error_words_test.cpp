@@ -1,5 +1,5 @@
-#include "error_words.hpp"
-#include "platform.hpp"
+#include "platform/error_words.hpp"
+#include "platform/platform.hpp"
 
 #include <gtest/gtest.h>
 

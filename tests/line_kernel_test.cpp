@@ -1,9 +1,9 @@
-#include "attitude_record.hpp"
-#include "conversion.hpp"
-#include "line_kernel.hpp"
+#include "core/attitude_record.hpp"
+#include "core/conversion.hpp"
+#include "core/kernels/line_kernel.hpp"
+#include "core/nav_reader.hpp"
+#include "core/time_span.hpp"
 #include "memory_io.hpp"
-#include "nav_reader.hpp"
-#include "time_span.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // In-memory stand-ins for the files: a source that hands out its text in
 // reads of a chosen size, and a sink that keeps what it is given.
 
-#include "byte_io.hpp"
+#include "core/byte_io.hpp"
 
 #include <algorithm>
 #include <cerrno>

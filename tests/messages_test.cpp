@@ -1,4 +1,4 @@
-#include "messages.hpp"
+#include "programs/messages.hpp"
 
 #include <gtest/gtest.h>
 

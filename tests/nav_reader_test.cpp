@@ -1,5 +1,5 @@
+#include "core/nav_reader.hpp"
 #include "memory_io.hpp"
-#include "nav_reader.hpp"
 #include "reader_events.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "number_scan.hpp"
+#include "core/number_scan.hpp"
 #include "reference_reader.hpp"
 
 #include <gtest/gtest.h>

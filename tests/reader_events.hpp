@@ -3,8 +3,8 @@
 // What readNavSample gives call after call, from the real reader and from the
 // plain reference reader, in one comparable form.
 
+#include "core/nav_reader.hpp"
 #include "memory_io.hpp"
-#include "nav_reader.hpp"
 #include "reference_reader.hpp"
 
 #include <bit>

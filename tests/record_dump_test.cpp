@@ -1,5 +1,5 @@
-#include "attitude_record.hpp"
-#include "record_dump.hpp"
+#include "core/attitude_record.hpp"
+#include "programs/record_dump.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "attitude_record.hpp"
-#include "record_plot.hpp"
-#include "record_summary.hpp"
+#include "core/attitude_record.hpp"
+#include "programs/record_plot.hpp"
+#include "programs/record_summary.hpp"
 
 #include <gtest/gtest.h>
 

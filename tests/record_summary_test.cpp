@@ -1,5 +1,5 @@
-#include "attitude_record.hpp"
-#include "record_summary.hpp"
+#include "core/attitude_record.hpp"
+#include "programs/record_summary.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // over the whole text in memory, each rule as it is stated, nothing fast. The
 // tests and the fuzzer hold the real reader to it.
 
-#include "nav_reader.hpp"
+#include "core/nav_reader.hpp"
 
 #include <charconv>
 #include <cstdint>

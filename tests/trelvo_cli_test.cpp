@@ -1,6 +1,6 @@
 #include "memory_io.hpp"
-#include "messages.hpp"
-#include "trelvo_cli.hpp"
+#include "programs/messages.hpp"
+#include "programs/trelvo_cli.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The one UTF-8 decoder that messages, the dump and Windows' names share.
 
-#include "utf8.hpp"
+#include "platform/utf8.hpp"
 
 #include <gtest/gtest.h>
 

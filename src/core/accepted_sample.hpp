@@ -6,9 +6,9 @@
 // accepted: its time widens the span, and its record is written with the
 // day.
 
-#include "attitude_record.hpp"
-#include "nav_sample.hpp"
-#include "time_span.hpp"
+#include "core/attitude_record.hpp"
+#include "core/nav_sample.hpp"
+#include "core/time_span.hpp"
 
 #include <cstdint>
 

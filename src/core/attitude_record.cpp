@@ -1,6 +1,6 @@
-#include "attitude_record.hpp"
+#include "core/attitude_record.hpp"
 
-#include "byte_order.hpp"
+#include "core/byte_order.hpp"
 
 #include <bit>
 #include <cmath>

@@ -4,8 +4,8 @@
 // carried columns and the reserved slots), the time fields formed from a
 // sample's time, and the one encoder and decoder of its 172 bytes.
 
-#include "byte_order.hpp"
-#include "nav_sample.hpp"
+#include "core/byte_order.hpp"
+#include "core/nav_sample.hpp"
 
 #include <array>
 #include <bit>

@@ -1,7 +1,7 @@
-#include "conversion.hpp"
+#include "core/conversion.hpp"
 
-#include "accepted_sample.hpp"
-#include "attitude_record.hpp"
+#include "core/accepted_sample.hpp"
+#include "core/attitude_record.hpp"
 
 #include <cstdint>
 

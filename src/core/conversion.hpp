@@ -4,11 +4,11 @@
 // an OutputBuffer, the span widened on the way. No file and no message here:
 // the result says how the run ended, and the command words it.
 
-#include "attitude_record.hpp"
-#include "byte_io.hpp"
-#include "line_kernel.hpp"
-#include "nav_reader.hpp"
-#include "time_span.hpp"
+#include "core/attitude_record.hpp"
+#include "core/byte_io.hpp"
+#include "core/kernels/line_kernel.hpp"
+#include "core/nav_reader.hpp"
+#include "core/time_span.hpp"
 
 #include <cstddef>
 #include <cstdint>

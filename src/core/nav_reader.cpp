@@ -1,6 +1,6 @@
-#include "nav_reader.hpp"
+#include "core/nav_reader.hpp"
 
-#include "number_scan.hpp"
+#include "core/number_scan.hpp"
 
 #include <algorithm>
 #include <array>

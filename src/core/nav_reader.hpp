@@ -4,8 +4,8 @@
 // input, call after call, and says how it went; when it stops short, the
 // input's fault says why and where.
 
-#include "byte_io.hpp"
-#include "nav_sample.hpp"
+#include "core/byte_io.hpp"
+#include "core/nav_sample.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -15,9 +15,9 @@
 // Where the fast road takes a number, both give the same double to the bit;
 // the tests hold them to each other.
 
-#include "byte_order.hpp"
-#include "decimal_to_double.hpp"
-#include "powers_of_ten.hpp"
+#include "core/byte_order.hpp"
+#include "core/decimal_to_double.hpp"
+#include "core/powers_of_ten.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "time_span.hpp"
+#include "core/time_span.hpp"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "error_words.hpp"
+#include "platform/error_words.hpp"
 
 #include <cerrno>
 

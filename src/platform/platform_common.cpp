@@ -1,7 +1,7 @@
 // What the platform units share: the parts of a File and a FileIdentity that
 // do not depend on how the system names an open file.
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {

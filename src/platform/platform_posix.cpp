@@ -1,8 +1,8 @@
 // The platform unit on POSIX systems: file descriptors and errno.
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
-#include "error_words.hpp"
+#include "platform/error_words.hpp"
 
 #include <cerrno>
 #include <csignal>

@@ -3,10 +3,10 @@
 // UTF-16 below it; Windows' error codes become the <cerrno> numbers of the
 // same meaning, so that messages read as they do on POSIX systems.
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
-#include "error_words.hpp"
-#include "utf8.hpp"
+#include "platform/error_words.hpp"
+#include "platform/utf8.hpp"
 
 #include <cerrno>
 #include <cstdint>

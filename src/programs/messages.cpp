@@ -1,6 +1,6 @@
-#include "messages.hpp"
+#include "programs/messages.hpp"
 
-#include "utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace {
 

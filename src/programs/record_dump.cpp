@@ -1,7 +1,7 @@
-#include "record_dump.hpp"
+#include "programs/record_dump.hpp"
 
-#include "messages.hpp"
-#include "utf8.hpp"
+#include "platform/utf8.hpp"
+#include "programs/messages.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // lines. Pure formatting into memory; the program does the reading and
 // writing.
 
-#include "attitude_record.hpp"
+#include "core/attitude_record.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "record_plot.hpp"
+#include "programs/record_plot.hpp"
 
-#include "messages.hpp"
-#include "record_dump.hpp"
+#include "programs/messages.hpp"
+#include "programs/record_dump.hpp"
 
 #include <algorithm>
 #include <cassert>

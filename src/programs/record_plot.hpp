@@ -9,8 +9,8 @@
 // the time they cover. Pure: the program reads the records and writes the
 // drawing.
 
-#include "attitude_record.hpp"
-#include "record_summary.hpp"
+#include "core/attitude_record.hpp"
+#include "programs/record_summary.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "record_summary.hpp"
+#include "programs/record_summary.hpp"
 
-#include "messages.hpp"
-#include "record_dump.hpp"
+#include "programs/messages.hpp"
+#include "programs/record_dump.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -16,8 +16,8 @@
 // must not be forward). These mended records are counted apart as rounding
 // steps, and every other step is measured between the mended times.
 
-#include "attitude_record.hpp"
-#include "record_dump.hpp"
+#include "core/attitude_record.hpp"
+#include "programs/record_dump.hpp"
 
 #include <array>
 #include <cstddef>

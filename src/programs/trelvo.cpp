@@ -1,14 +1,14 @@
 // trelvo <inputfile> <outputfile> <day>: converts navigation text to binary
 // attitude records and prints the time span it converted.
 
-#include "attitude_record.hpp"
-#include "byte_io.hpp"
-#include "conversion.hpp"
-#include "exit_status.hpp"
-#include "messages.hpp"
-#include "platform.hpp"
-#include "time_span.hpp"
-#include "trelvo_cli.hpp"
+#include "core/attitude_record.hpp"
+#include "core/byte_io.hpp"
+#include "core/conversion.hpp"
+#include "core/time_span.hpp"
+#include "platform/platform.hpp"
+#include "programs/exit_status.hpp"
+#include "programs/messages.hpp"
+#include "programs/trelvo_cli.hpp"
 
 #include <cerrno>
 #include <cstdint>

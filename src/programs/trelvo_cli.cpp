@@ -1,7 +1,7 @@
-#include "trelvo_cli.hpp"
+#include "programs/trelvo_cli.hpp"
 
-#include "messages.hpp"
-#include "number_scan.hpp"
+#include "core/number_scan.hpp"
+#include "programs/messages.hpp"
 
 #include <algorithm>
 #include <cstdint>

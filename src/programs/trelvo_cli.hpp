@@ -4,7 +4,7 @@
 // the day from its text, and the words of a failed run. Pure functions, so
 // that tests fill them from memory.
 
-#include "conversion.hpp"
+#include "core/conversion.hpp"
 
 #include <cstdint>
 #include <string>

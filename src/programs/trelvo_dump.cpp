@@ -2,15 +2,15 @@
 // the records of binary attitude files, one line each, sums each file up or
 // draws one, and says what in them is not as the format wants.
 
-#include "attitude_record.hpp"
-#include "byte_io.hpp"
-#include "conversion.hpp"
-#include "exit_status.hpp"
-#include "messages.hpp"
-#include "platform.hpp"
-#include "record_dump.hpp"
-#include "record_plot.hpp"
-#include "record_summary.hpp"
+#include "core/attitude_record.hpp"
+#include "core/byte_io.hpp"
+#include "core/conversion.hpp"
+#include "platform/platform.hpp"
+#include "programs/exit_status.hpp"
+#include "programs/messages.hpp"
+#include "programs/record_dump.hpp"
+#include "programs/record_plot.hpp"
+#include "programs/record_summary.hpp"
 
 #include <algorithm>
 #include <cassert>

@@ -25,9 +25,9 @@
 // it: a file written at full precision or in exponent form has many of them
 // in a row.
 
-#include "decimal_to_double.hpp"
-#include "powers_of_ten.hpp"
-#include "scalar_kernel.hpp"
+#include "core/decimal_to_double.hpp"
+#include "core/kernels/scalar_kernel.hpp"
+#include "core/powers_of_ten.hpp"
 
 #include <algorithm>
 #include <array>

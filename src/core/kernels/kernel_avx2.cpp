@@ -3,7 +3,7 @@
 // at a time. A wide line's numbers one at a time, each from one load, then
 // their values by the one number path.
 
-#include "indexed_lines.hpp"
+#include "core/kernels/indexed_lines.hpp"
 
 // What the kernel is compiled for, and what the host must have to run it.
 #define TRELVO_AVX2_FEATURES "avx2,bmi,bmi2,popcnt"

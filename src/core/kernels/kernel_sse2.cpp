@@ -2,7 +2,7 @@
 // where they stand, each with the weight of its place (SSE2 has no byte
 // shuffle).
 
-#include "indexed_lines.hpp"
+#include "core/kernels/indexed_lines.hpp"
 
 // What the kernel is compiled for, and what the host must have to run it.
 #define TRELVO_SSE2_FEATURES "sse2"

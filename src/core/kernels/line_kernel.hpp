@@ -36,7 +36,7 @@
 // compiled for stated once, which the host check reads too; line_kernels.cpp
 // holds the one list of kernels, in order of preference.
 
-#include "time_span.hpp"
+#include "core/time_span.hpp"
 
 #include <cstddef>
 #include <cstdint>

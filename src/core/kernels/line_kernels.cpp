@@ -1,6 +1,6 @@
 // The one list of line kernels and the choice among them.
 
-#include "line_kernel.hpp"
+#include "core/kernels/line_kernel.hpp"
 
 #include <array>
 #include <cassert>

@@ -1,6 +1,6 @@
-#include "scalar_kernel.hpp"
+#include "core/kernels/scalar_kernel.hpp"
 
-#include "decimal_to_double.hpp"
+#include "core/decimal_to_double.hpp"
 
 namespace {
 

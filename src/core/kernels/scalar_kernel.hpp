@@ -5,9 +5,9 @@
 // refuses goes to takeCommonLine before the kernel stops, and every kernel
 // writes its records with writeLineRecord.
 
-#include "accepted_sample.hpp"
-#include "attitude_record.hpp"
-#include "line_kernel.hpp"
+#include "core/accepted_sample.hpp"
+#include "core/attitude_record.hpp"
+#include "core/kernels/line_kernel.hpp"
 
 #include <array>
 #include <cstddef>
