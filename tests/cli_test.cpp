@@ -1165,16 +1165,18 @@ TEST_F(Cli, DumpSumsUpARecording) {
     ASSERT_EQ(run({path("in.nav"), path("out.bin"), "45"}).status, 0);
     const std::string name = path("out.bin").string();
     Result r = runDump({"--summary", path("out.bin")});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 3); // read whole, with findings
+
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, name + "\n"
                             "  records           12, day 45\n"
                             "  time              10:00:07.200000 to 10:00:10.440000\n"
                             "  interval          0.360000 s (median), 2.77778 Hz\n"
-                            "  gaps              1 longer than 0.540000 s:\n"
+                            "  gaps              1 longer than 0.540000 s, missing 1.080000 s:\n"
                             "                    record 7: 10:00:09.360000 to 10:00:10.800000, 1.440000 s\n"
                             "  backward steps    1:\n"
                             "                    record 9: 10:00:11.160000 to 10:00:10.080000, -1.080000 s\n"
+                            "  midnight          none\n"
                             "  repeated times    1:\n"
                             "                    record 10: 10:00:10.080000\n"
                             "  rounding steps    1, records read one second early, mended:\n"
@@ -1192,10 +1194,12 @@ TEST_F(Cli, DumpSumsUpARecording) {
     const std::string object =
         "\"records\":12,\"days\":[45],\"more_days\":false,\"first_time\":\"10:00:07.200000\","
         "\"last_time\":\"10:00:10.440000\",\"interval\":0.360000,\"rate\":2.77778,\"interval_exact\":true,"
-        "\"gap_threshold\":0.540000,\"gap_count\":1,\"gaps\":[{\"record\":7,\"from\":\"10:00:09.360000\","
+        "\"gap_threshold\":0.540000,\"gap_count\":1,\"gap_time\":1.080000,\"gaps\":[{\"record\":7,\"from\":"
+        "\"10:00:09.360000\","
         "\"to\":\"10:00:10.800000\",\"length\":1.440000}],\"backward_steps\":1,\"backward\":[{\"record\":9,"
         "\"from\":\"10:00:11.160000\",\"to\":\"10:00:10.080000\",\"length\":-1.080000}],"
-        "\"repeated_times\":1,\"repeated\":[{\"record\":10,\"from\":\"10:00:10.080000\","
+        "\"midnight_crossings\":0,\"midnight\":[],\"repeated_times\":1,\"repeated\":[{\"record\":10,\"from\":"
+        "\"10:00:10.080000\","
         "\"to\":\"10:00:10.080000\",\"length\":0.000000}],\"rounding_steps\":1,\"rounding\":[{\"record\":5,"
         "\"read\":\"10:00:08.000000\",\"mended\":\"10:00:09.000000\"}],\"slots\":{"
         "\"slot1\":{\"min\":-1,\"max\":1,\"nan\":0,\"infinite\":0},"
@@ -1207,13 +1211,14 @@ TEST_F(Cli, DumpSumsUpARecording) {
     for (const char c : name) {
         jsonName += c == '\\' ? std::string("\\\\") : std::string(1, c);
     }
-    EXPECT_EQ(r.out, "{\"file\":\"" + jsonName + "\"," + object + "\"partial_record_bytes\":0}\n" +
-                         "{\"file\":\"-\"," + object + "\"partial_record_bytes\":2}\n");
+    EXPECT_EQ(r.out, "{\"file\":\"" + jsonName + "\",\"verdict\":\"findings\"," + object +
+                         "\"partial_record_bytes\":0}\n" + "{\"file\":\"-\",\"verdict\":\"failed\"," +
+                         object + "\"partial_record_bytes\":2}\n");
 
     // Several files as text: a blank line between them; CSV has no summary.
     r = runDump({"--summary", path("out.bin"), path("missing.bin"), path("out.bin")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 * 17 + 1);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 * 18 + 1);
     EXPECT_NE(r.out.find("5 to 5\n\n" + name + "\n"), std::string::npos);
     r = runDump({"--summary", "--csv", path("out.bin")});
     EXPECT_EQ(r.status, 1);
@@ -1236,10 +1241,12 @@ TEST_F(Cli, DumpPlotsAFile) {
               std::string::npos);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 
-    // With --summary the summary goes to standard output; from standard input too.
-    r = runDump({"--summary", "--json", "--plot=" + path("out.svg").string(), "-"}, stdinPiped(records));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("{\"file\":\"-\",\"records\":3,", 0), 0u);
+    // With --summary the summary goes to standard output, and the status
+    // tells of its findings (the step of 0.4 h is a gap); from standard
+    // input too, the drawing's name after a space.
+    r = runDump({"--summary", "--json", "--plot", path("out.svg").string(), "-"}, stdinPiped(records));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out.rfind("{\"file\":\"-\",\"verdict\":\"findings\",\"records\":3,", 0), 0u);
     EXPECT_NE(slurp(path("out.svg")).find("-: 3 records"), std::string::npos);
 
     r = runDump({"--plot=" + path("in.bin").string(), path("in.bin")});
@@ -1255,6 +1262,8 @@ TEST_F(Cli, DumpPlotsAFile) {
         {"--plot=", path("in.bin")},
         {"--plot=" + path("x.svg").string(), path("in.bin"), path("in.bin")},
         {"--csv", "--plot=" + path("x.svg").string(), path("in.bin")},
+        {path("in.bin"), "--plot"},
+        {"--plot", "", path("in.bin")},
     };
     for (const auto& args : wrong) {
         r = runDump(args);

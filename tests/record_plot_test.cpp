@@ -31,15 +31,18 @@ struct Drawn {
     std::unique_ptr<RecordPlot> plot = std::make_unique<RecordPlot>();
 
     void add(const AttitudeRecord& record) {
-        SettledRecord settled;
-        if (addToSummary(*summary, record, settled)) {
-            addToPlot(*plot, settled);
-        }
+        SettledRecords settled;
+        addToSummary(*summary, record, settled);
+        draw(settled);
     }
     void close() {
-        SettledRecord settled;
-        if (closeSummary(*summary, 0, 0, settled)) {
-            addToPlot(*plot, settled);
+        SettledRecords settled;
+        closeSummary(*summary, 0, 0, settled);
+        draw(settled);
+    }
+    void draw(const SettledRecords& settled) {
+        for (std::size_t i = 0; i < settled.count; ++i) {
+            addToPlot(*plot, settled.records[i]);
         }
     }
 };

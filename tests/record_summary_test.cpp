@@ -174,7 +174,8 @@ TEST(RecordSummary, IntervalsBeyondTheTableAreCountedInBins) {
 }
 
 TEST(RecordSummary, SlotRangesDaysAndBothForms) {
-    std::vector<AttitudeRecord> records = {at(kTen, 1), at(kTen + 200000, 2), at(kTen + 400000, 2)};
+    // Two days joined: the time runs on past 24:00.
+    std::vector<AttitudeRecord> records = {at(86400 * kSecond - 200000, 1), at(0, 2), at(200000, 2)};
     records[0].slots[0] = -1.5;
     records[1].slots[0] = std::numeric_limits<double>::quiet_NaN();
     records[2].slots[0] = 2.25;
@@ -188,10 +189,11 @@ TEST(RecordSummary, SlotRangesDaysAndBothForms) {
     closeSummary(*s, 1, 4);
     EXPECT_EQ(summaryText(*s, "a.bin"), "a.bin\n"
                                         "  records           3, days 1, 2\n"
-                                        "  time              10:00:00.000000 to 10:00:00.400000\n"
+                                        "  time              23:59:59.800000 to 24:00:00.200000\n"
                                         "  interval          0.200000 s (median), 5 Hz\n"
                                         "  gaps              none longer than 0.300000 s\n"
                                         "  backward steps    none\n"
+                                        "  midnight          none\n"
                                         "  repeated times    none\n"
                                         "  rounding steps    none\n"
                                         "  slot1             -1.5 to 2.25, 1 NaN\n"
@@ -201,18 +203,20 @@ TEST(RecordSummary, SlotRangesDaysAndBothForms) {
                                         "  slot10            0 to 0\n"
                                         "  reserved slots    not zero in 1 of 3 records\n"
                                         "  partial record    4 bytes at the end\n");
-    EXPECT_EQ(summaryJson(*s, "a.bin"),
-              "{\"file\":\"a.bin\",\"records\":3,\"days\":[1,2],\"more_days\":false,"
-              "\"first_time\":\"10:00:00.000000\",\"last_time\":\"10:00:00.400000\",\"interval\":0.200000,"
-              "\"rate\":5,\"interval_exact\":true,\"gap_threshold\":0.300000,\"gap_count\":0,\"gaps\":[],"
-              "\"backward_steps\":0,\"backward\":[],\"repeated_times\":0,\"repeated\":[],"
-              "\"rounding_steps\":0,\"rounding\":[],\"slots\":{"
-              "\"slot1\":{\"min\":-1.5,\"max\":2.25,\"nan\":1,\"infinite\":0},"
-              "\"slot2\":{\"min\":null,\"max\":null,\"nan\":1,\"infinite\":2},"
-              "\"slot5\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0},"
-              "\"slot9\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0},"
-              "\"slot10\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0}},"
-              "\"reserved_slot_records\":1,\"partial_record_bytes\":4}\n");
+    EXPECT_EQ(
+        summaryJson(*s, "a.bin"),
+        "{\"file\":\"a.bin\",\"verdict\":\"failed\",\"records\":3,\"days\":[1,2],\"more_days\":false,"
+        "\"first_time\":\"23:59:59.800000\",\"last_time\":\"24:00:00.200000\",\"interval\":0.200000,"
+        "\"rate\":5,\"interval_exact\":true,\"gap_threshold\":0.300000,\"gap_count\":0,\"gap_time\":0.000000,"
+        "\"gaps\":[],\"backward_steps\":0,\"backward\":[],\"midnight_crossings\":0,\"midnight\":[],"
+        "\"repeated_times\":0,\"repeated\":[],"
+        "\"rounding_steps\":0,\"rounding\":[],\"slots\":{"
+        "\"slot1\":{\"min\":-1.5,\"max\":2.25,\"nan\":1,\"infinite\":0},"
+        "\"slot2\":{\"min\":null,\"max\":null,\"nan\":1,\"infinite\":2},"
+        "\"slot5\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0},"
+        "\"slot9\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0},"
+        "\"slot10\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0}},"
+        "\"reserved_slot_records\":1,\"partial_record_bytes\":4}\n");
 
     // An empty file, and more days than are named.
     auto empty = std::make_unique<RecordSummary>();

@@ -164,15 +164,26 @@ double IntervalCounts::sumLongerThan(std::int64_t length) const {
     return sum;
 }
 
-std::int64_t addTime(TimeLine& line, std::uint64_t index, std::int64_t time) {
-    if (line.times++ == 0) {
-        line.firstTime = line.lastTime = line.earliest = line.latest = time;
-        return time;
-    }
-    std::int64_t at = time + line.continued;
-    if (crossesMidnight(at - line.lastTime)) {
-        line.continued += kMicrosecondsPerDay;
+std::int64_t continuePastMidnight(MidnightContinuation& midnight, std::int64_t time, bool& crossed) {
+    std::int64_t at = time + midnight.continued;
+    crossed = midnight.started && crossesMidnight(at - midnight.last);
+    if (crossed) {
+        midnight.continued += kMicrosecondsPerDay;
         at += kMicrosecondsPerDay;
+    }
+    midnight.started = true;
+    midnight.last = at;
+    return at;
+}
+
+std::int64_t addTime(TimeLine& line, std::uint64_t index, std::int64_t time) {
+    bool crossed = false;
+    const std::int64_t at = continuePastMidnight(line.midnightContinuation, time, crossed);
+    if (line.times++ == 0) {
+        line.firstTime = line.lastTime = line.earliest = line.latest = at;
+        return at;
+    }
+    if (crossed) {
         keepFirst(line.midnight, TimeStep{index, line.lastTime, at});
     }
     const TimeStep step{index, line.lastTime, at};

@@ -33,6 +33,18 @@ constexpr bool crossesMidnight(std::int64_t step) {
     return step <= -kMidnightLeast && step >= -kMidnightMost;
 }
 
+// Times as read, continued past midnight: what is added to each, and the
+// last one continued.
+struct MidnightContinuation {
+    bool started = false;
+    std::int64_t last = 0;
+    std::int64_t continued = 0; // a day per midnight crossed
+};
+
+// Takes the next time as read; returns it continued, and whether the step
+// to it crossed midnight.
+std::int64_t continuePastMidnight(MidnightContinuation& midnight, std::int64_t time, bool& crossed);
+
 // A step from one time to the next one; index is that of the later one.
 struct TimeStep {
     std::uint64_t record = 0;
@@ -91,7 +103,7 @@ struct TimeLine {
     std::int64_t lastTime = 0;
     std::int64_t earliest = 0; // the earliest and latest time
     std::int64_t latest = 0;
-    std::int64_t continued = 0; // added to each time read: a day per midnight crossed
+    MidnightContinuation midnightContinuation;
     IntervalCounts intervals;
     Findings<TimeStep> longest; // the longest positive steps, longest first
     Findings<TimeStep> backward;
