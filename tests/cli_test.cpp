@@ -1025,10 +1025,10 @@ TEST_F(Cli, DumpGivesTheConvertedValuesBack) {
     const Result r = runDump({"--csv", path("out.bin")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n"
-                     "0,45,37800,0,10:30:00.000000,1,2,6,4,5\n"
-                     "1,45,44444,444040,12:20:44.444040,0.25,-1.5,-0.125,3.75,100\n"
-                     "2,45,-4444,-200000,-01:14:04.200000,1e-310,-0,9,7,8\n");
+    EXPECT_EQ(r.out, "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10,mended_time\n"
+                     "0,45,37800,0,10:30:00.000000,1,2,6,4,5,3925800.000000\n"
+                     "1,45,44444,444040,12:20:44.444040,0.25,-1.5,-0.125,3.75,100,3932444.444040\n"
+                     "2,45,-4444,-200000,-01:14:04.200000,1e-310,-0,9,7,8,3883555.800000\n");
 }
 
 // Files from the command line and standard input, one or several, in each
@@ -1050,11 +1050,12 @@ TEST_F(Cli, DumpShowsEachFileInEachFormat) {
                                     "          slot2          slot5          slot9         slot10\n";
     const std::string tableLine = "       0       45    37800            0 10:30:00.000000              1"
                                   "              2              6              4              5\n";
-    const std::string csvHeader = "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n";
-    const std::string csvLine = "0,45,37800,0,10:30:00.000000,1,2,6,4,5\n";
+    const std::string csvHeader =
+        "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10,mended_time\n";
+    const std::string csvLine = "0,45,37800,0,10:30:00.000000,1,2,6,4,5,3925800.000000\n";
     const std::string jsonLine = "\"record\":0,\"day\":45,\"seconds\":37800,\"microseconds\":0,"
                                  "\"time\":\"10:30:00.000000\",\"slot1\":1,\"slot2\":2,\"slot5\":6,"
-                                 "\"slot9\":4,\"slot10\":5}\n";
+                                 "\"slot9\":4,\"slot10\":5,\"mended_time\":3925800.000000}\n";
     // The table's file column: left-aligned in the width of its longest entry.
     const auto field = [](const std::string& text, std::size_t width) {
         return text + std::string(width - text.size(), ' ') + ' ';
@@ -1303,7 +1304,7 @@ TEST_F(Cli, FileNamesInAnyScript) {
     EXPECT_EQ(fs::file_size(output), 172u);
     r = runDump({"--csv", output});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "0,123,37800,0,10:30:00.000000,1,2,6,4,5\n");
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "0,123,37800,0,10:30:00.000000,1,2,6,4,5,10665000.000000\n");
 
     // In a message the name is as the user wrote it, as UTF-8 to a file.
     r = run({input, input, "1"});

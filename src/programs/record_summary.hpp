@@ -126,12 +126,7 @@ struct RecordTimes {
 // The records that this one settles (all that remain, with last), their
 // times continued.
 void settleTimes(RecordTimes& times, const AttitudeRecord* record, SettledRecords& settled);
-// A settled time in seconds from the start of day 0 (day x 86 400 +
-// seconds + microseconds / 10^6), as whole seconds and microseconds.
-struct LineSeconds {
-    std::int64_t seconds = 0;
-    std::int64_t microseconds = 0; // 0 to 999 999
-};
+// A settled time in seconds from the start of day 0.
 LineSeconds lineSeconds(const TimeMending& mending, std::int64_t time);
 
 struct RecordSummary {

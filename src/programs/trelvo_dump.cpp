@@ -161,13 +161,31 @@ bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout&
     const std::string fileField = layout.withFile ? dumpFileField(layout.format, name) : std::string();
     const std::size_t lineCapacity = dumpLineCapacity(layout);
     FileContents contents;
-    return readRecords(
-        source, name,
-        [&](std::uint64_t index, const AttitudeRecord& record) {
+    // Each line is written once its record's time is settled: a record or
+    // two late.
+    RecordTimes times;
+    SettledRecords settled;
+    const auto writeSettled = [&] {
+        for (std::size_t i = 0; i < settled.count; ++i) {
+            const SettledRecord& r = settled.records[i];
             char* const line = lineRoom(output, lineCapacity);
-            commitLine(output, line, writeDumpLine(line, lineCapacity, layout, fileField, index, record));
+            commitLine(output, line,
+                       writeDumpLine(line, lineCapacity, layout, fileField, r.index, r.record,
+                                     lineSeconds(times.mending, r.time)));
+        }
+    };
+    const bool sound = readRecords(
+        source, name,
+        [&](std::uint64_t, const AttitudeRecord& record) {
+            settleTimes(times, &record, settled);
+            writeSettled();
         },
         contents, &output);
+    if (contents.readToEnd || output.error() == 0) {
+        settleTimes(times, nullptr, settled);
+        writeSettled();
+    }
+    return sound;
 }
 
 // How --summary shows each file.
