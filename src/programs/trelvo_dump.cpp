@@ -1,4 +1,4 @@
-// trelvo-dump [--csv | --json] [--summary] [--plot=OUT.svg] FILE...: shows
+// trelvo-dump [--csv | --json] [--summary | --brief] [--plot=OUT.svg] FILE...: shows
 // the records of binary attitude files, one line each, sums each file up or
 // draws one, and says what in them is not as the format wants.
 
@@ -34,18 +34,25 @@ std::string helpText() {
            "\n"
            "      --csv      comma-separated values with a header row\n"
            "      --json     one JSON object per record and line\n"
+           "                 (both end with mended_time, the time to compute with)\n"
            "      --summary  in place of the records, each file summed up: its records,\n"
            "                 days, time, sampling interval, gaps, steps backwards,\n"
-           "                 repeated times, rounding steps and the range of each\n"
-           "                 carried slot; with --json one JSON object per file\n"
-           "      --plot=OUT.svg  draw the carried slots of the one FILE over the time\n"
-           "                 of day into OUT.svg, a panel each, the gaps shaded\n"
+           "                 midnight crossings, repeated times, rounding steps and\n"
+           "                 the range of each carried slot; with --json one JSON\n"
+           "                 object per file\n"
+           "      --brief    in place of the records, one line per file with its\n"
+           "                 verdict: ok, findings or failed\n"
+           "      --plot=OUT.svg, --plot OUT.svg  draw the carried slots of the one\n"
+           "                 FILE over the time of day into OUT.svg, a panel each,\n"
+           "                 the gaps shaded\n"
            "  -h, --help     display this help and exit\n"
            "      --version  output version information and exit\n"
            "\n"
            "Exit status: 0 if every record is sound, 1 for a wrong command line,\n"
            "2 if a file could not be read, ends in a partial record, or has a\n"
-           "non-zero value in a slot that the format leaves zero.\n";
+           "non-zero value in a slot that the format leaves zero; with --summary\n"
+           "or --brief, 3 if every file was read but one has no records, gaps,\n"
+           "steps backwards or repeated times.\n";
 }
 
 void report(std::string_view file, const std::string& problem) {
