@@ -134,6 +134,7 @@ TEST(RecordDump, FileNamesAsEachFormatShowsThem) {
         {DumpFormat::Csv, "a\nb", "\"a\nb\""},
         {DumpFormat::Csv, "a\x1f\xc3\x85", "a\x1f\xc3\x85"},
         {DumpFormat::Json, "a\"b\\c\x01\x7f", "\"a\\\"b\\\\c\\u0001\x7f\""},
+        {DumpFormat::Json, "a\x1f ", "\"a\\u001f \""},
         {DumpFormat::Json, "\xc3\x85l\xff\xc3", "\"\xc3\x85l\\ufffd\\ufffd\""},
     };
     for (const auto& c : cases) {

@@ -230,4 +230,152 @@ TEST(RecordSummary, SlotRangesDaysAndBothForms) {
     EXPECT_NE(summaryText(*days, "d").find("days 1, 2, 3, 4 and more\n"), std::string::npos);
 }
 
+// A record at these seconds and microseconds of day 7.
+AttitudeRecord fields(std::int32_t seconds, std::int32_t microseconds, std::int32_t day = 7) {
+    AttitudeRecord record;
+    record.day = day;
+    record.seconds = seconds;
+    record.microseconds = microseconds;
+    return record;
+}
+
+// The mending rule at its boundaries: a step exactly half a second shorter
+// than the recent interval is not mended; the recent interval of two steps
+// is the shorter; one second more that only reaches the time before is no
+// mend. The first record is mended from the two after it, never among equal
+// times, and the last of equal times is not either.
+TEST(RecordSummary, MendingAtItsBoundaries) {
+    const struct {
+        const char* what;
+        std::vector<AttitudeRecord> records;
+        std::uint64_t mended;
+    } cases[] = {
+        {"half a second short",
+         {fields(10, 0), fields(11, 500000), fields(13, 0), fields(14, 0), fields(15, 500000)},
+         0},
+        {"the shorter of two",
+         {fields(10, 0), fields(11, 0), fields(13, 0), fields(14, 0), fields(15, 500000)},
+         0},
+        {"only up to the time before",
+         {fields(10, 0), fields(11, 0), fields(12, 0), fields(11, 0), fields(13, 0)},
+         0},
+        {"the first, read early",
+         {fields(29834, 0), fields(29835, 20001), fields(29835, 40001), fields(29835, 60001)},
+         1},
+        {"the first, at 2 Hz", {fields(10, 0), fields(11, 500000), fields(12, 0), fields(12, 500000)}, 0},
+        {"the first of two", {fields(10, 0), fields(11, 20000)}, 0},
+        {"equal times", {fields(37800, 0), fields(37800, 0), fields(37800, 0), fields(37800, 0)}, 0},
+        {"a second record read early", {fields(10, 0), fields(10, 0), fields(12, 0)}, 1},
+    };
+    for (const auto& c : cases) {
+        const auto s = summarize(c.records);
+        EXPECT_EQ(s->rounding.count, c.mended) << c.what;
+    }
+    const auto first = summarize(cases[3].records);
+    EXPECT_EQ(first->line.firstTime, 29835 * kSecond);
+    EXPECT_EQ(gapCount(first->line), 0u);
+    const auto equal = summarize(cases[6].records);
+    EXPECT_EQ(equal->line.repeated.count, 3u);
+    EXPECT_EQ(medianInterval(equal->line), 0);
+    EXPECT_EQ(summaryVerdict(*equal), Verdict::Findings);
+}
+
+// The small files of a campaign, each with its verdict and brief line.
+TEST(RecordSummary, VerdictAndBriefLineOfEachKindOfFile) {
+    std::vector<AttitudeRecord> leg;
+    for (std::int64_t i = 0; i < 100; ++i) {
+        leg.push_back(at(kTen + i * 20000));
+    }
+    std::vector<AttitudeRecord> dropout = leg;
+    for (std::int64_t i = 0; i < 50; ++i) {
+        dropout.push_back(at(kTen + 5 * kSecond + i * 20000));
+    }
+    std::vector<AttitudeRecord> restart = leg;
+    restart.push_back(at(kTen));
+    std::vector<AttitudeRecord> midnight;
+    std::vector<AttitudeRecord> joined;
+    for (std::int64_t i = -50; i < 50; ++i) {
+        const std::int64_t time = i * 20000;
+        midnight.push_back(at(time < 0 ? time + 86400 * kSecond : time));
+        joined.push_back(time < 0 ? at(time + 86400 * kSecond, 7) : at(time, 8));
+    }
+    const struct {
+        const char* name;
+        std::vector<AttitudeRecord> records;
+        std::uint64_t partial;
+        const char* brief;
+    } cases[] = {
+        {"leg", leg, 0,
+         "leg: ok, 100 records, 10:00:00.000000 to 10:00:01.980000, 50 Hz, 0 gaps, 0 backward steps, "
+         "0 repeated times, 0 midnight crossings\n"},
+        {"dropout", dropout, 0,
+         "dropout: findings, 150 records, 10:00:00.000000 to 10:00:05.980000, 50 Hz, 1 gap missing 3.000000 "
+         "s, "
+         "0 backward steps, 0 repeated times, 0 midnight crossings\n"},
+        {"restart", restart, 0,
+         "restart: findings, 101 records, 10:00:00.000000 to 10:00:00.000000, 50 Hz, 0 gaps, 1 backward "
+         "step, "
+         "0 repeated times, 0 midnight crossings\n"},
+        {"midnight", midnight, 0,
+         "midnight: ok, 100 records, 23:59:59.000000 to 24:00:00.980000, 50 Hz, 0 gaps, 0 backward steps, "
+         "0 repeated times, 1 midnight crossing\n"},
+        {"joined", joined, 0,
+         "joined: ok, 100 records, 23:59:59.000000 to 24:00:00.980000, 50 Hz, 0 gaps, 0 backward steps, "
+         "0 repeated times, 0 midnight crossings\n"},
+        {"one",
+         {at(kTen)},
+         0,
+         "one: ok, 1 record, 10:00:00.000000 to 10:00:00.000000, 0 gaps, 0 backward steps, 0 repeated times, "
+         "0 midnight crossings\n"},
+        {"none",
+         {},
+         0,
+         "none: findings, 0 records, 0 gaps, 0 backward steps, 0 repeated times, 0 midnight crossings\n"},
+        {"partial", leg, 100,
+         "partial: failed, 100 records, 10:00:00.000000 to 10:00:01.980000, 50 Hz, 0 gaps, 0 backward steps, "
+         "0 repeated times, 0 midnight crossings, partial record of 100 bytes\n"},
+    };
+    for (const auto& c : cases) {
+        auto s = std::make_unique<RecordSummary>();
+        for (const AttitudeRecord& record : c.records) {
+            addToSummary(*s, record);
+        }
+        closeSummary(*s, 0, c.partial);
+        EXPECT_EQ(summaryBrief(*s, c.name), c.brief);
+    }
+}
+
+// Every key of the JSON is there for a file without records, and a name
+// with a control character is escaped.
+TEST(RecordSummary, JsonKeysAlwaysThere) {
+    auto s = std::make_unique<RecordSummary>();
+    closeSummary(*s, 0, 0);
+    EXPECT_EQ(
+        summaryJson(*s, "e\x1f").substr(0, 260),
+        "{\"file\":\"e\\u001f\",\"verdict\":\"findings\",\"records\":0,\"days\":[],\"more_days\":false,"
+        "\"first_time\":null,\"last_time\":null,\"interval\":null,\"rate\":null,\"interval_exact\":true,"
+        "\"gap_threshold\":null,\"gap_count\":0,\"gap_time\":0.000000,\"gaps\":[],\"backward_steps\":0,"
+        "\"backward\":[],\"midnight_crossings\":0,\"midnight\":[]");
+}
+
+// In bins a length whose bin's middle is the gap threshold is no gap:
+// lengths below 128 us have a bin each.
+TEST(RecordSummary, CoarseGapBoundary) {
+    TimeLine line;
+    std::int64_t t = 0;
+    std::uint64_t index = 0;
+    for (int i = 0; i < 100000; ++i) {
+        (void)addTime(line, index++, t += 64);
+    }
+    for (std::int64_t i = 1; i <= static_cast<std::int64_t>(IntervalCounts::kMostDistinct); ++i) {
+        (void)addTime(line, index++, t += 1000000 + i);
+    }
+    (void)addTime(line, index++, t += 96); // the threshold
+    (void)addTime(line, index++, t += 97);
+    ASSERT_FALSE(line.intervals.exact());
+    EXPECT_EQ(medianInterval(line), 64);
+    EXPECT_EQ(gapThreshold(line), 96);
+    EXPECT_EQ(gapCount(line), IntervalCounts::kMostDistinct + 1);
+}
+
 } // namespace
