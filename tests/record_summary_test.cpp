@@ -350,8 +350,9 @@ TEST(RecordSummary, VerdictAndBriefLineOfEachKindOfFile) {
 TEST(RecordSummary, JsonKeysAlwaysThere) {
     auto s = std::make_unique<RecordSummary>();
     closeSummary(*s, 0, 0);
+    const std::string json = summaryJson(*s, "e\x1f");
     EXPECT_EQ(
-        summaryJson(*s, "e\x1f").substr(0, 260),
+        json.substr(0, json.find(",\"repeated_times\"")),
         "{\"file\":\"e\\u001f\",\"verdict\":\"findings\",\"records\":0,\"days\":[],\"more_days\":false,"
         "\"first_time\":null,\"last_time\":null,\"interval\":null,\"rate\":null,\"interval_exact\":true,"
         "\"gap_threshold\":null,\"gap_count\":0,\"gap_time\":0.000000,\"gaps\":[],\"backward_steps\":0,"
