@@ -1227,6 +1227,39 @@ TEST_F(Cli, DumpSumsUpARecording) {
                      "Try 'trelvo-dump --help' for more information.\n");
 }
 
+// A campaign's verdict: one line per file, and a status that tells alone
+// whether every file is a complete recording. The first record read one
+// second early is mended, four equal times are repeated times, no rounding.
+TEST_F(Cli, DumpGivesACampaignVerdict) {
+    spit(path("first.nav"),
+         "8.2875 52.1 13.0 3000 1.0 0.5 80.0\n8.287505556 52.1 13.0 3000 1.0 0.5 80.0\n"
+         "8.287511111 52.1 13.0 3000 1.0 0.5 80.0\n8.287516667 52.1 13.0 3000 1.0 0.5 80.0\n");
+    spit(path("equal.nav"), "10.5 1 2 3 4 5 6\n10.5 1 2 3 4 5 6\n10.5 1 2 3 4 5 6\n10.5 1 2 3 4 5 6\n");
+    ASSERT_EQ(run({path("first.nav"), path("first.bin"), "5"}).status, 0);
+    ASSERT_EQ(run({path("equal.nav"), path("equal.bin"), "5"}).status, 0);
+    const std::string first = path("first.bin").string();
+    const std::string equal = path("equal.bin").string();
+    const std::string firstLine = first +
+                                  ": ok, 4 records, 08:17:15.000000 to 08:17:15.060001, 49.9992 Hz, 0 gaps, "
+                                  "0 backward steps, 0 repeated times, 0 midnight crossings\n";
+    Result r = runDump({"--brief", path("first.bin")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, firstLine);
+    r = runDump({"--brief", path("first.bin"), path("equal.bin")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out,
+              firstLine + equal +
+                  ": findings, 4 records, 10:30:00.000000 to 10:30:00.000000, 0 gaps, 0 backward steps, "
+                  "3 repeated times, 0 midnight crossings\n");
+    r = runDump({"--brief", path("equal.bin"), path("missing.bin")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(path("missing.bin").string() + ": failed, not read\n"), std::string::npos);
+    // The CSV carries the mended time: the first record's is a second on.
+    r = runDump({"--csv", path("first.bin")});
+    EXPECT_NE(r.out.find("\n0,5,29834,0,08:17:14.000000,52.1,13,80,1,0.5,461835.000000\n"),
+              std::string::npos);
+}
+
 // The drawing is written after the input is read, never over the input.
 TEST_F(Cli, DumpPlotsAFile) {
     spit(path("in.nav"), "10.5 1 2 3 4 5 6\n10.6 2 3 4 5 6 7\n11 3 4 5 6 7 8\n");
@@ -1304,7 +1337,8 @@ TEST_F(Cli, FileNamesInAnyScript) {
     EXPECT_EQ(fs::file_size(output), 172u);
     r = runDump({"--csv", output});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "0,123,37800,0,10:30:00.000000,1,2,6,4,5,10665000.000000\n");
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
+              "0,123,37800,0,10:30:00.000000,1,2,6,4,5,10665000.000000\n");
 
     // In a message the name is as the user wrote it, as UTF-8 to a file.
     r = run({input, input, "1"});
