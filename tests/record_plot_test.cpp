@@ -228,7 +228,7 @@ TEST(RecordPlot, MidnightAxisMarksNamesAndRoundValues) {
         const std::int64_t time = (late + i * kSecond) % (86400 * kSecond);
         d.add(at(time, static_cast<double>(i) / 36)); // slot 1 from 0 to 100
     }
-    d.add(at(20 * 60 * kSecond, 1)); // 00:20 after 00:29:59: a step back
+    d.add(at(std::int64_t{20} * 60 * kSecond, 1)); // 00:20 after 00:29:59: a step back
     d.close();
     EXPECT_EQ(d.summary->line.midnight.count, 1u);
     const std::string svg = plotSvg(*d.plot, *d.summary, "night");

@@ -52,8 +52,8 @@ constexpr DumpColumn kMendedTimeColumn = {"mended_time", 18, Shown::MendedTime};
 constexpr auto kColumns = [] {
     std::array<DumpColumn, std::size(kLeadingColumns) + kCarriedColumns.size() + 1> columns{};
     const auto slots = std::copy(std::begin(kLeadingColumns), std::end(kLeadingColumns), columns.begin());
-    const auto last =
-        std::transform(kCarriedColumns.begin(), kCarriedColumns.end(), slots, [](const CarriedColumn& carried) {
+    const auto last = std::transform(
+        kCarriedColumns.begin(), kCarriedColumns.end(), slots, [](const CarriedColumn& carried) {
             return DumpColumn{kSlotNames[carried.slot - 1], kSlotWidth, Shown::Slot, carried.slot};
         });
     *last = kMendedTimeColumn;

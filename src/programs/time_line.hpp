@@ -20,8 +20,8 @@
 #include <vector>
 
 inline constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
-inline constexpr std::int64_t kMicrosecondsPerDay = 86400 * kMicrosecondsPerSecond;
-inline constexpr std::int64_t kMidnightLeast = 23 * 3600 * kMicrosecondsPerSecond;
+inline constexpr std::int64_t kMicrosecondsPerDay = std::int64_t{86400} * kMicrosecondsPerSecond;
+inline constexpr std::int64_t kMidnightLeast = std::int64_t{23} * 3600 * kMicrosecondsPerSecond;
 inline constexpr std::int64_t kMidnightMost = kMicrosecondsPerDay;
 
 // How many of each kind of finding the time line lists: the longest gaps,
