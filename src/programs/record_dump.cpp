@@ -111,6 +111,14 @@ struct TextWriter {
             p = start + width;
         }
     }
+    // The six decimals of a time, from the last.
+    void sixDigits(std::uint64_t fraction) {
+        for (int i = 5; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        p += 6;
+    }
     void timeOfDay(std::int64_t total);
     void lineSeconds(const LineSeconds& time);
     void value(const DumpColumn& column, DumpFormat format, std::uint64_t index, const AttitudeRecord& record,
@@ -136,10 +144,7 @@ void TextWriter::timeOfDay(std::int64_t total) {
     put(':');
     two(wholeSeconds % 60);
     put('.');
-    const std::uint64_t fraction = magnitude % 1000000;
-    for (std::uint64_t unit = 100000; unit > 0; unit /= 10) {
-        put(static_cast<char>('0' + fraction / unit % 10));
-    }
+    sixDigits(magnitude % 1000000);
 }
 
 // Seconds with their six decimals: "3183955.020000", "-0.500000".
@@ -155,9 +160,7 @@ void TextWriter::lineSeconds(const LineSeconds& time) {
     }
     number(seconds);
     put('.');
-    for (std::int64_t unit = 100000; unit > 0; unit /= 10) {
-        put(static_cast<char>('0' + fraction / unit % 10));
-    }
+    sixDigits(static_cast<std::uint64_t>(fraction));
 }
 
 void TextWriter::value(const DumpColumn& column, DumpFormat format, std::uint64_t index,
