@@ -1025,10 +1025,10 @@ TEST_F(Cli, DumpGivesTheConvertedValuesBack) {
     const Result r = runDump({"--csv", path("out.bin")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n"
-                     "0,45,37800,0,10:30:00.000000,1,2,6,4,5\n"
-                     "1,45,44444,444040,12:20:44.444040,0.25,-1.5,-0.125,3.75,100\n"
-                     "2,45,-4444,-200000,-01:14:04.200000,1e-310,-0,9,7,8\n");
+    EXPECT_EQ(r.out, "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10,mended_time\n"
+                     "0,45,37800,0,10:30:00.000000,1,2,6,4,5,3925800.000000\n"
+                     "1,45,44444,444040,12:20:44.444040,0.25,-1.5,-0.125,3.75,100,3932444.444040\n"
+                     "2,45,-4444,-200000,-01:14:04.200000,1e-310,-0,9,7,8,3883555.800000\n");
 }
 
 // Files from the command line and standard input, one or several, in each
@@ -1050,11 +1050,12 @@ TEST_F(Cli, DumpShowsEachFileInEachFormat) {
                                     "          slot2          slot5          slot9         slot10\n";
     const std::string tableLine = "       0       45    37800            0 10:30:00.000000              1"
                                   "              2              6              4              5\n";
-    const std::string csvHeader = "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n";
-    const std::string csvLine = "0,45,37800,0,10:30:00.000000,1,2,6,4,5\n";
+    const std::string csvHeader =
+        "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10,mended_time\n";
+    const std::string csvLine = "0,45,37800,0,10:30:00.000000,1,2,6,4,5,3925800.000000\n";
     const std::string jsonLine = "\"record\":0,\"day\":45,\"seconds\":37800,\"microseconds\":0,"
                                  "\"time\":\"10:30:00.000000\",\"slot1\":1,\"slot2\":2,\"slot5\":6,"
-                                 "\"slot9\":4,\"slot10\":5}\n";
+                                 "\"slot9\":4,\"slot10\":5,\"mended_time\":3925800.000000}\n";
     // The table's file column: left-aligned in the width of its longest entry.
     const auto field = [](const std::string& text, std::size_t width) {
         return text + std::string(width - text.size(), ' ') + ' ';
@@ -1165,16 +1166,18 @@ TEST_F(Cli, DumpSumsUpARecording) {
     ASSERT_EQ(run({path("in.nav"), path("out.bin"), "45"}).status, 0);
     const std::string name = path("out.bin").string();
     Result r = runDump({"--summary", path("out.bin")});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 3); // read whole, with findings
+
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, name + "\n"
                             "  records           12, day 45\n"
                             "  time              10:00:07.200000 to 10:00:10.440000\n"
                             "  interval          0.360000 s (median), 2.77778 Hz\n"
-                            "  gaps              1 longer than 0.540000 s:\n"
+                            "  gaps              1 longer than 0.540000 s, missing 1.080000 s:\n"
                             "                    record 7: 10:00:09.360000 to 10:00:10.800000, 1.440000 s\n"
                             "  backward steps    1:\n"
                             "                    record 9: 10:00:11.160000 to 10:00:10.080000, -1.080000 s\n"
+                            "  midnight          none\n"
                             "  repeated times    1:\n"
                             "                    record 10: 10:00:10.080000\n"
                             "  rounding steps    1, records read one second early, mended:\n"
@@ -1192,10 +1195,12 @@ TEST_F(Cli, DumpSumsUpARecording) {
     const std::string object =
         "\"records\":12,\"days\":[45],\"more_days\":false,\"first_time\":\"10:00:07.200000\","
         "\"last_time\":\"10:00:10.440000\",\"interval\":0.360000,\"rate\":2.77778,\"interval_exact\":true,"
-        "\"gap_threshold\":0.540000,\"gap_count\":1,\"gaps\":[{\"record\":7,\"from\":\"10:00:09.360000\","
+        "\"gap_threshold\":0.540000,\"gap_count\":1,\"gap_time\":1.080000,\"gaps\":[{\"record\":7,\"from\":"
+        "\"10:00:09.360000\","
         "\"to\":\"10:00:10.800000\",\"length\":1.440000}],\"backward_steps\":1,\"backward\":[{\"record\":9,"
         "\"from\":\"10:00:11.160000\",\"to\":\"10:00:10.080000\",\"length\":-1.080000}],"
-        "\"repeated_times\":1,\"repeated\":[{\"record\":10,\"from\":\"10:00:10.080000\","
+        "\"midnight_crossings\":0,\"midnight\":[],\"repeated_times\":1,\"repeated\":[{\"record\":10,\"from\":"
+        "\"10:00:10.080000\","
         "\"to\":\"10:00:10.080000\",\"length\":0.000000}],\"rounding_steps\":1,\"rounding\":[{\"record\":5,"
         "\"read\":\"10:00:08.000000\",\"mended\":\"10:00:09.000000\"}],\"slots\":{"
         "\"slot1\":{\"min\":-1,\"max\":1,\"nan\":0,\"infinite\":0},"
@@ -1207,18 +1212,52 @@ TEST_F(Cli, DumpSumsUpARecording) {
     for (const char c : name) {
         jsonName += c == '\\' ? std::string("\\\\") : std::string(1, c);
     }
-    EXPECT_EQ(r.out, "{\"file\":\"" + jsonName + "\"," + object + "\"partial_record_bytes\":0}\n" +
-                         "{\"file\":\"-\"," + object + "\"partial_record_bytes\":2}\n");
+    EXPECT_EQ(r.out, "{\"file\":\"" + jsonName + "\",\"verdict\":\"findings\"," + object +
+                         "\"partial_record_bytes\":0}\n" + "{\"file\":\"-\",\"verdict\":\"failed\"," +
+                         object + "\"partial_record_bytes\":2}\n");
 
     // Several files as text: a blank line between them; CSV has no summary.
     r = runDump({"--summary", path("out.bin"), path("missing.bin"), path("out.bin")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 * 17 + 1);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 * 18 + 1);
     EXPECT_NE(r.out.find("5 to 5\n\n" + name + "\n"), std::string::npos);
     r = runDump({"--summary", "--csv", path("out.bin")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "trelvo-dump: a summary is text or JSON, not CSV\n"
                      "Try 'trelvo-dump --help' for more information.\n");
+}
+
+// A campaign's verdict: one line per file, and a status that tells alone
+// whether every file is a complete recording. The first record read one
+// second early is mended, four equal times are repeated times, no rounding.
+TEST_F(Cli, DumpGivesACampaignVerdict) {
+    spit(path("first.nav"),
+         "8.2875 52.1 13.0 3000 1.0 0.5 80.0\n8.287505556 52.1 13.0 3000 1.0 0.5 80.0\n"
+         "8.287511111 52.1 13.0 3000 1.0 0.5 80.0\n8.287516667 52.1 13.0 3000 1.0 0.5 80.0\n");
+    spit(path("equal.nav"), "10.5 1 2 3 4 5 6\n10.5 1 2 3 4 5 6\n10.5 1 2 3 4 5 6\n10.5 1 2 3 4 5 6\n");
+    ASSERT_EQ(run({path("first.nav"), path("first.bin"), "5"}).status, 0);
+    ASSERT_EQ(run({path("equal.nav"), path("equal.bin"), "5"}).status, 0);
+    const std::string first = path("first.bin").string();
+    const std::string equal = path("equal.bin").string();
+    const std::string firstLine = first +
+                                  ": ok, 4 records, 08:17:15.000000 to 08:17:15.060001, 49.9992 Hz, 0 gaps, "
+                                  "0 backward steps, 0 repeated times, 0 midnight crossings\n";
+    Result r = runDump({"--brief", path("first.bin")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, firstLine);
+    r = runDump({"--brief", path("first.bin"), path("equal.bin")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out,
+              firstLine + equal +
+                  ": findings, 4 records, 10:30:00.000000 to 10:30:00.000000, 0 gaps, 0 backward steps, "
+                  "3 repeated times, 0 midnight crossings\n");
+    r = runDump({"--brief", path("equal.bin"), path("missing.bin")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(path("missing.bin").string() + ": failed, not read\n"), std::string::npos);
+    // The CSV carries the mended time: the first record's is a second on.
+    r = runDump({"--csv", path("first.bin")});
+    EXPECT_NE(r.out.find("\n0,5,29834,0,08:17:14.000000,52.1,13,80,1,0.5,461835.000000\n"),
+              std::string::npos);
 }
 
 // The drawing is written after the input is read, never over the input.
@@ -1236,10 +1275,12 @@ TEST_F(Cli, DumpPlotsAFile) {
               std::string::npos);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 
-    // With --summary the summary goes to standard output; from standard input too.
-    r = runDump({"--summary", "--json", "--plot=" + path("out.svg").string(), "-"}, stdinPiped(records));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("{\"file\":\"-\",\"records\":3,", 0), 0u);
+    // With --summary the summary goes to standard output, and the status
+    // tells of its findings (the step of 0.4 h is a gap); from standard
+    // input too, the drawing's name after a space.
+    r = runDump({"--summary", "--json", "--plot", path("out.svg").string(), "-"}, stdinPiped(records));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out.rfind("{\"file\":\"-\",\"verdict\":\"findings\",\"records\":3,", 0), 0u);
     EXPECT_NE(slurp(path("out.svg")).find("-: 3 records"), std::string::npos);
 
     r = runDump({"--plot=" + path("in.bin").string(), path("in.bin")});
@@ -1255,6 +1296,8 @@ TEST_F(Cli, DumpPlotsAFile) {
         {"--plot=", path("in.bin")},
         {"--plot=" + path("x.svg").string(), path("in.bin"), path("in.bin")},
         {"--csv", "--plot=" + path("x.svg").string(), path("in.bin")},
+        {path("in.bin"), "--plot"},
+        {"--plot", "", path("in.bin")},
     };
     for (const auto& args : wrong) {
         r = runDump(args);
@@ -1294,7 +1337,8 @@ TEST_F(Cli, FileNamesInAnyScript) {
     EXPECT_EQ(fs::file_size(output), 172u);
     r = runDump({"--csv", output});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "0,123,37800,0,10:30:00.000000,1,2,6,4,5\n");
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
+              "0,123,37800,0,10:30:00.000000,1,2,6,4,5,10665000.000000\n");
 
     // In a message the name is as the user wrote it, as UTF-8 to a file.
     r = run({input, input, "1"});

@@ -18,10 +18,10 @@ std::string header(const DumpLayout& layout) {
 }
 
 std::string line(const DumpLayout& layout, std::string_view fileField, std::uint64_t index,
-                 const AttitudeRecord& record) {
+                 const AttitudeRecord& record, LineSeconds mended = {}) {
     std::string text(dumpLineCapacity(layout), '\0');
     text.resize(static_cast<std::size_t>(
-        writeDumpLine(text.data(), text.size(), layout, fileField, index, record) - text.data()));
+        writeDumpLine(text.data(), text.size(), layout, fileField, index, record, mended) - text.data()));
     return text;
 }
 
@@ -87,20 +87,30 @@ TEST(RecordDump, ReservedSlotsReportedAFewTimesThenSummedUp) {
 
 TEST(RecordDump, LinesInEachFormat) {
     const AttitudeRecord record = encodeAttitudeRecord(123, {12.3456789, 0.25, -1.5, 99, 3.75, 1e-310, -0.1});
+    const LineSeconds mended{123 * 86400 + 44444, 444040};
     const DumpLayout csv{DumpFormat::Csv};
-    EXPECT_EQ(header(csv) + line(csv, "", 7, record),
-              "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n"
-              "7,123,44444,444040,12:20:44.444040,0.25,-1.5,-0.1,3.75,1e-310\n");
+    EXPECT_EQ(header(csv) + line(csv, "", 7, record, mended),
+              "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10,mended_time\n"
+              "7,123,44444,444040,12:20:44.444040,0.25,-1.5,-0.1,3.75,1e-310,10671644.444040\n");
+    // Times before day 0 count down from it.
+    const struct {
+        LineSeconds time;
+        std::string_view text;
+    } negative[] = {{{-1, 500000}, "-0.500000"}, {{-2, 250000}, "-1.750000"}, {{-3, 0}, "-3.000000"}};
+    for (const auto& c : negative) {
+        const std::string text = line(csv, "", 0, record, c.time);
+        EXPECT_EQ(text.substr(text.rfind(',') + 1), std::string(c.text) + "\n");
+    }
 
     const std::string_view files[] = {"a \"b\".bin", "c"};
     const DumpLayout json = dumpLayout(DumpFormat::Json, files);
-    EXPECT_EQ(header(json) + line(json, dumpFileField(DumpFormat::Json, files[0]), 7, record),
+    EXPECT_EQ(header(json) + line(json, dumpFileField(DumpFormat::Json, files[0]), 7, record, mended),
               "{\"file\":\"a \\\"b\\\".bin\",\"record\":7,\"day\":123,\"seconds\":44444,"
               "\"microseconds\":444040,\"time\":\"12:20:44.444040\",\"slot1\":0.25,\"slot2\":-1.5,"
-              "\"slot5\":-0.1,\"slot9\":3.75,\"slot10\":1e-310}\n");
+              "\"slot5\":-0.1,\"slot9\":3.75,\"slot10\":1e-310,\"mended_time\":10671644.444040}\n");
 
     const DumpLayout table{DumpFormat::Table};
-    EXPECT_EQ(header(table) + line(table, "", 7, record),
+    EXPECT_EQ(header(table) + line(table, "", 7, record, mended),
               "  record      day  seconds microseconds            time          slot1          slot2"
               "          slot5          slot9         slot10\n"
               "       7      123    44444       444040 12:20:44.444040           0.25           -1.5"
@@ -124,6 +134,7 @@ TEST(RecordDump, FileNamesAsEachFormatShowsThem) {
         {DumpFormat::Csv, "a\nb", "\"a\nb\""},
         {DumpFormat::Csv, "a\x1f\xc3\x85", "a\x1f\xc3\x85"},
         {DumpFormat::Json, "a\"b\\c\x01\x7f", "\"a\\\"b\\\\c\\u0001\x7f\""},
+        {DumpFormat::Json, "a\x1f ", "\"a\\u001f \""},
         {DumpFormat::Json, "\xc3\x85l\xff\xc3", "\"\xc3\x85l\\ufffd\\ufffd\""},
     };
     for (const auto& c : cases) {
@@ -135,7 +146,7 @@ TEST(RecordDump, ValuesThatAreNotNumbers) {
     AttitudeRecord record;
     record.slots[0] = std::numeric_limits<double>::quiet_NaN();
     record.slots[1] = -std::numeric_limits<double>::infinity();
-    EXPECT_EQ(line({DumpFormat::Csv}, "", 0, record), "0,0,0,0,00:00:00.000000,nan,-inf,0,0,0\n");
+    EXPECT_EQ(line({DumpFormat::Csv}, "", 0, record), "0,0,0,0,00:00:00.000000,nan,-inf,0,0,0,0.000000\n");
     EXPECT_NE(line({DumpFormat::Json}, "", 0, record).find("\"slot1\":\"nan\",\"slot2\":\"-inf\""),
               std::string::npos);
 }

@@ -1,10 +1,12 @@
 #include "core/attitude_record.hpp"
+#include "drawing_check.hpp"
 #include "programs/record_plot.hpp"
 #include "programs/record_summary.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +16,9 @@ namespace {
 constexpr std::int64_t kSecond = 1000000;
 constexpr std::int64_t kTen = 36000 * kSecond;
 
-AttitudeRecord at(std::int64_t time, double slot1) {
+AttitudeRecord at(std::int64_t time, double slot1, std::int32_t day = 1) {
     AttitudeRecord record;
-    record.day = 1;
+    record.day = day;
     record.seconds = static_cast<std::int32_t>(time / kSecond);
     record.microseconds = static_cast<std::int32_t>(time % kSecond);
     record.slots[0] = slot1;
@@ -31,15 +33,18 @@ struct Drawn {
     std::unique_ptr<RecordPlot> plot = std::make_unique<RecordPlot>();
 
     void add(const AttitudeRecord& record) {
-        SettledRecord settled;
-        if (addToSummary(*summary, record, settled)) {
-            addToPlot(*plot, settled);
-        }
+        SettledRecords settled;
+        addToSummary(*summary, record, settled);
+        draw(settled);
     }
     void close() {
-        SettledRecord settled;
-        if (closeSummary(*summary, 0, 0, settled)) {
-            addToPlot(*plot, settled);
+        SettledRecords settled;
+        closeSummary(*summary, 0, 0, settled);
+        draw(settled);
+    }
+    void draw(const SettledRecords& settled) {
+        for (std::size_t i = 0; i < settled.count; ++i) {
+            addToPlot(*plot, settled.records[i]);
         }
     }
 };
@@ -139,6 +144,103 @@ TEST(RecordPlot, OneRecordOrNone) {
     const std::string svg = plotSvg(*none.plot, *none.summary, "none");
     EXPECT_NE(svg.find("none: 0 records"), std::string::npos);
     EXPECT_NE(svg.find("no finite value"), std::string::npos);
+}
+
+// Every drawing parses as XML and every coordinate in it is a number: a
+// constant slot, one at the largest double of either sign, a range wider
+// than the doubles', denormals, not a number, one record, two records 4 ms
+// apart (a bin boundary).
+TEST(RecordPlot, EveryCoordinateIsAFiniteNumber) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const std::vector<std::vector<double>> slotValues = {
+        {5, 5, 5},
+        {kMax, kMax, kMax},
+        {-kMax, -kMax},
+        {-1e308, 1e308, 0},
+        {-kMax, kMax},
+        {4.9e-324, 1e-323, 0},
+        {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()},
+        {1},
+    };
+    for (const auto& values : slotValues) {
+        Drawn d;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            d.add(at(kTen + static_cast<std::int64_t>(i) * 200000, values[i]));
+        }
+        d.close();
+        EXPECT_EQ(drawing_check::fault(plotSvg(*d.plot, *d.summary, "v")), "") << values[0];
+    }
+    Drawn bins;
+    bins.add(at(10 * kSecond, 1));
+    bins.add(at(10 * kSecond + 4096, 2));
+    bins.close();
+    EXPECT_EQ(drawing_check::fault(plotSvg(*bins.plot, *bins.summary, "b")), "");
+}
+
+// A name is shown as messages show it, and the two characters that XML
+// has no place for as their bytes.
+TEST(RecordPlot, NamesThatXmlCannotCarry) {
+    Drawn d;
+    d.add(at(kTen, 1));
+    d.close();
+    const std::string svg = plotSvg(*d.plot, *d.summary, "a\xef\xbf\xbe\xef\xbf\xbf\x1f&.bin");
+    EXPECT_EQ(drawing_check::fault(svg), "");
+    EXPECT_NE(svg.find(R"(a\xef\xbf\xbe\xef\xbf\xbf\x1f&amp;.bin: 1 record)"), std::string::npos);
+}
+
+// A step of exactly the gap threshold is not shaded, one a microsecond
+// longer is, and a gap narrower than a column still shades one.
+TEST(RecordPlot, GapsShadedBeyondTheThresholdAndAtLeastAColumnWide) {
+    Drawn d;
+    std::int64_t t = kTen;
+    for (int i = 0; i < 4000; ++i) {
+        d.add(at(t += 100000, 1)); // 0.1 s
+    }
+    const std::int64_t atThreshold = t;
+    d.add(at(t += 150000, 1)); // the threshold: no gap
+    for (int i = 0; i < 4000; ++i) {
+        d.add(at(t += 100000, 1));
+    }
+    const std::int64_t beyond = t;
+    d.add(at(t += 150001, 1)); // a gap, within one column (1.2 s)
+    for (int i = 0; i < 4000; ++i) {
+        d.add(at(t += 100000, 1));
+    }
+    d.close();
+    const auto columns = std::make_unique<PlotColumns>(plotColumns(*d.plot, *d.summary));
+    std::size_t shaded = 0;
+    for (const bool gap : columns->gap) {
+        shaded += gap ? 1 : 0;
+    }
+    ASSERT_EQ(columnOf(*columns, beyond), columnOf(*columns, beyond + 150001));
+    EXPECT_EQ(shaded, 1u);
+    EXPECT_TRUE(columns->gap[columnOf(*columns, beyond)]);
+    EXPECT_FALSE(columns->gap[columnOf(*columns, atThreshold)]);
+}
+
+// A leg across midnight runs on past 24:00 on one axis, the crossing and a
+// step back marked; each panel is named by its slot and text column and
+// has round values at its left (slot 1 runs from 0 to almost 100).
+TEST(RecordPlot, MidnightAxisMarksNamesAndRoundValues) {
+    Drawn d;
+    const std::int64_t late = 86400 * kSecond - 1800 * kSecond; // 23:30
+    for (std::int64_t i = 0; i < 3600; ++i) {
+        const std::int64_t time = (late + i * kSecond) % (86400 * kSecond);
+        d.add(at(time, static_cast<double>(i) / 36)); // slot 1 from 0 to 100
+    }
+    d.add(at(std::int64_t{20} * 60 * kSecond, 1)); // 00:20 after 00:29:59: a step back
+    d.close();
+    EXPECT_EQ(d.summary->line.midnight.count, 1u);
+    const std::string svg = plotSvg(*d.plot, *d.summary, "night");
+    EXPECT_EQ(drawing_check::fault(svg), "");
+    EXPECT_NE(svg.find(">24:00</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">midnight</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">back</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">slot1 (text column 2)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">slot5 (text column 7)</text>"), std::string::npos);
+    for (const char* value : {">0</text>", ">20</text>", ">40</text>", ">80</text>"}) {
+        EXPECT_NE(svg.find(value), std::string::npos) << value;
+    }
 }
 
 } // namespace

@@ -74,14 +74,14 @@ TEST(RecordSummary, FindsTheGapsStepsAndRoundingOfACraftedRecording) {
 
     const auto s = summarize(records);
     EXPECT_EQ(s->records, 168u);
-    EXPECT_EQ(s->firstTime, kTen);
-    EXPECT_EQ(s->lastTime, reset + kSecond);
-    EXPECT_TRUE(s->intervals.exact());
-    EXPECT_EQ(s->intervals.count(), 167u - 3u);
-    EXPECT_EQ(medianInterval(*s), 200000);
+    EXPECT_EQ(s->line.firstTime, kTen);
+    EXPECT_EQ(s->line.lastTime, reset + kSecond);
+    EXPECT_TRUE(s->line.intervals.exact());
+    EXPECT_EQ(s->line.intervals.count(), 167u - 3u);
+    EXPECT_EQ(medianInterval(s->line), 200000);
 
-    EXPECT_EQ(gapCount(*s), 2u);
-    const std::vector<TimeStep> gaps = longestGaps(*s);
+    EXPECT_EQ(gapCount(s->line), 2u);
+    const std::vector<TimeStep> gaps = longestGaps(s->line);
     ASSERT_EQ(gaps.size(), 2u);
     EXPECT_EQ(gaps[0].record, 100u);
     EXPECT_EQ(gaps[0].from, kTen + 19800000);
@@ -89,14 +89,14 @@ TEST(RecordSummary, FindsTheGapsStepsAndRoundingOfACraftedRecording) {
     EXPECT_EQ(gaps[1].record, 151u);
     EXPECT_EQ(gaps[1].length(), 300001);
 
-    ASSERT_EQ(s->backward.count, 2u);
-    EXPECT_EQ(s->backward.listed[0].record, 160u);
-    EXPECT_EQ(s->backward.listed[0].from, beforeBack);
-    EXPECT_EQ(s->backward.listed[0].length(), -500000);
-    EXPECT_EQ(s->backward.listed[1].record, 162u);
-    EXPECT_EQ(s->backward.listed[1].to, reset);
-    ASSERT_EQ(s->repeated.count, 1u);
-    EXPECT_EQ(s->repeated.listed[0].record, 161u);
+    ASSERT_EQ(s->line.backward.count, 2u);
+    EXPECT_EQ(s->line.backward.listed[0].record, 160u);
+    EXPECT_EQ(s->line.backward.listed[0].from, beforeBack);
+    EXPECT_EQ(s->line.backward.listed[0].length(), -500000);
+    EXPECT_EQ(s->line.backward.listed[1].record, 162u);
+    EXPECT_EQ(s->line.backward.listed[1].to, reset);
+    ASSERT_EQ(s->line.repeated.count, 1u);
+    EXPECT_EQ(s->line.repeated.listed[0].record, 161u);
 
     ASSERT_EQ(s->rounding.count, 3u);
     const std::uint64_t mended[] = {10, 25, 167};
@@ -127,8 +127,8 @@ TEST(RecordSummary, MendsRoundingAtOneHertzAndSlower) {
     for (const auto& c : cases) {
         const auto s = summarize(c.records);
         EXPECT_EQ(s->rounding.count, c.mended);
-        EXPECT_EQ(gapCount(*s), c.gaps);
-        EXPECT_EQ(s->backward.count + s->repeated.count, 0u);
+        EXPECT_EQ(gapCount(s->line), c.gaps);
+        EXPECT_EQ(s->line.backward.count + s->line.repeated.count, 0u);
     }
 }
 
@@ -148,9 +148,9 @@ TEST(RecordSummary, MedianIsTheShorterMiddleLength) {
         records.push_back(at(t += step));
     }
     const auto s = summarize(records);
-    EXPECT_EQ(medianInterval(*s), 5);
-    EXPECT_EQ(gapThreshold(*s), 7);
-    EXPECT_EQ(gapCount(*s), 1u);
+    EXPECT_EQ(medianInterval(s->line), 5);
+    EXPECT_EQ(gapThreshold(s->line), 7);
+    EXPECT_EQ(gapCount(s->line), 1u);
 }
 
 // A file of noise has more distinct steps than the table holds: the counts
@@ -174,7 +174,8 @@ TEST(RecordSummary, IntervalsBeyondTheTableAreCountedInBins) {
 }
 
 TEST(RecordSummary, SlotRangesDaysAndBothForms) {
-    std::vector<AttitudeRecord> records = {at(kTen, 1), at(kTen + 200000, 2), at(kTen + 400000, 2)};
+    // Two days joined: the time runs on past 24:00.
+    std::vector<AttitudeRecord> records = {at(86400 * kSecond - 200000, 1), at(0, 2), at(200000, 2)};
     records[0].slots[0] = -1.5;
     records[1].slots[0] = std::numeric_limits<double>::quiet_NaN();
     records[2].slots[0] = 2.25;
@@ -188,10 +189,11 @@ TEST(RecordSummary, SlotRangesDaysAndBothForms) {
     closeSummary(*s, 1, 4);
     EXPECT_EQ(summaryText(*s, "a.bin"), "a.bin\n"
                                         "  records           3, days 1, 2\n"
-                                        "  time              10:00:00.000000 to 10:00:00.400000\n"
+                                        "  time              23:59:59.800000 to 24:00:00.200000\n"
                                         "  interval          0.200000 s (median), 5 Hz\n"
                                         "  gaps              none longer than 0.300000 s\n"
                                         "  backward steps    none\n"
+                                        "  midnight          none\n"
                                         "  repeated times    none\n"
                                         "  rounding steps    none\n"
                                         "  slot1             -1.5 to 2.25, 1 NaN\n"
@@ -201,18 +203,20 @@ TEST(RecordSummary, SlotRangesDaysAndBothForms) {
                                         "  slot10            0 to 0\n"
                                         "  reserved slots    not zero in 1 of 3 records\n"
                                         "  partial record    4 bytes at the end\n");
-    EXPECT_EQ(summaryJson(*s, "a.bin"),
-              "{\"file\":\"a.bin\",\"records\":3,\"days\":[1,2],\"more_days\":false,"
-              "\"first_time\":\"10:00:00.000000\",\"last_time\":\"10:00:00.400000\",\"interval\":0.200000,"
-              "\"rate\":5,\"interval_exact\":true,\"gap_threshold\":0.300000,\"gap_count\":0,\"gaps\":[],"
-              "\"backward_steps\":0,\"backward\":[],\"repeated_times\":0,\"repeated\":[],"
-              "\"rounding_steps\":0,\"rounding\":[],\"slots\":{"
-              "\"slot1\":{\"min\":-1.5,\"max\":2.25,\"nan\":1,\"infinite\":0},"
-              "\"slot2\":{\"min\":null,\"max\":null,\"nan\":1,\"infinite\":2},"
-              "\"slot5\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0},"
-              "\"slot9\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0},"
-              "\"slot10\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0}},"
-              "\"reserved_slot_records\":1,\"partial_record_bytes\":4}\n");
+    EXPECT_EQ(
+        summaryJson(*s, "a.bin"),
+        "{\"file\":\"a.bin\",\"verdict\":\"failed\",\"records\":3,\"days\":[1,2],\"more_days\":false,"
+        "\"first_time\":\"23:59:59.800000\",\"last_time\":\"24:00:00.200000\",\"interval\":0.200000,"
+        "\"rate\":5,\"interval_exact\":true,\"gap_threshold\":0.300000,\"gap_count\":0,\"gap_time\":0.000000,"
+        "\"gaps\":[],\"backward_steps\":0,\"backward\":[],\"midnight_crossings\":0,\"midnight\":[],"
+        "\"repeated_times\":0,\"repeated\":[],"
+        "\"rounding_steps\":0,\"rounding\":[],\"slots\":{"
+        "\"slot1\":{\"min\":-1.5,\"max\":2.25,\"nan\":1,\"infinite\":0},"
+        "\"slot2\":{\"min\":null,\"max\":null,\"nan\":1,\"infinite\":2},"
+        "\"slot5\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0},"
+        "\"slot9\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0},"
+        "\"slot10\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0}},"
+        "\"reserved_slot_records\":1,\"partial_record_bytes\":4}\n");
 
     // An empty file, and more days than are named.
     auto empty = std::make_unique<RecordSummary>();
@@ -224,6 +228,155 @@ TEST(RecordSummary, SlotRangesDaysAndBothForms) {
     }
     closeSummary(*days, 0, 0);
     EXPECT_NE(summaryText(*days, "d").find("days 1, 2, 3, 4 and more\n"), std::string::npos);
+}
+
+// A record at these seconds and microseconds of day 7.
+AttitudeRecord fields(std::int32_t seconds, std::int32_t microseconds, std::int32_t day = 7) {
+    AttitudeRecord record;
+    record.day = day;
+    record.seconds = seconds;
+    record.microseconds = microseconds;
+    return record;
+}
+
+// The mending rule at its boundaries: a step exactly half a second shorter
+// than the recent interval is not mended; the recent interval of two steps
+// is the shorter; one second more that only reaches the time before is no
+// mend. The first record is mended from the two after it, never among equal
+// times, and the last of equal times is not either.
+TEST(RecordSummary, MendingAtItsBoundaries) {
+    const struct {
+        const char* what;
+        std::vector<AttitudeRecord> records;
+        std::uint64_t mended;
+    } cases[] = {
+        {"half a second short",
+         {fields(10, 0), fields(11, 500000), fields(13, 0), fields(14, 0), fields(15, 500000)},
+         0},
+        {"the shorter of two",
+         {fields(10, 0), fields(11, 0), fields(13, 0), fields(14, 0), fields(15, 500000)},
+         0},
+        {"only up to the time before",
+         {fields(10, 0), fields(11, 0), fields(12, 0), fields(11, 0), fields(13, 0)},
+         0},
+        {"the first, read early",
+         {fields(29834, 0), fields(29835, 20001), fields(29835, 40001), fields(29835, 60001)},
+         1},
+        {"the first, at 2 Hz", {fields(10, 0), fields(11, 500000), fields(12, 0), fields(12, 500000)}, 0},
+        {"the first of two", {fields(10, 0), fields(11, 20000)}, 0},
+        {"equal times", {fields(37800, 0), fields(37800, 0), fields(37800, 0), fields(37800, 0)}, 0},
+        {"a second record read early", {fields(10, 0), fields(10, 0), fields(12, 0)}, 1},
+    };
+    for (const auto& c : cases) {
+        const auto s = summarize(c.records);
+        EXPECT_EQ(s->rounding.count, c.mended) << c.what;
+    }
+    const auto first = summarize(cases[3].records);
+    EXPECT_EQ(first->line.firstTime, 29835 * kSecond);
+    EXPECT_EQ(gapCount(first->line), 0u);
+    const auto equal = summarize(cases[6].records);
+    EXPECT_EQ(equal->line.repeated.count, 3u);
+    EXPECT_EQ(medianInterval(equal->line), 0);
+    EXPECT_EQ(summaryVerdict(*equal), Verdict::Findings);
+}
+
+// The small files of a campaign, each with its verdict and brief line.
+TEST(RecordSummary, VerdictAndBriefLineOfEachKindOfFile) {
+    std::vector<AttitudeRecord> leg;
+    for (std::int64_t i = 0; i < 100; ++i) {
+        leg.push_back(at(kTen + i * 20000));
+    }
+    std::vector<AttitudeRecord> dropout = leg;
+    for (std::int64_t i = 0; i < 50; ++i) {
+        dropout.push_back(at(kTen + 5 * kSecond + i * 20000));
+    }
+    std::vector<AttitudeRecord> restart = leg;
+    restart.push_back(at(kTen));
+    std::vector<AttitudeRecord> midnight;
+    std::vector<AttitudeRecord> joined;
+    for (std::int64_t i = -50; i < 50; ++i) {
+        const std::int64_t time = i * 20000;
+        midnight.push_back(at(time < 0 ? time + 86400 * kSecond : time));
+        joined.push_back(time < 0 ? at(time + 86400 * kSecond, 7) : at(time, 8));
+    }
+    const struct {
+        const char* name;
+        std::vector<AttitudeRecord> records;
+        std::uint64_t partial;
+        const char* brief;
+    } cases[] = {
+        {"leg", leg, 0,
+         "leg: ok, 100 records, 10:00:00.000000 to 10:00:01.980000, 50 Hz, 0 gaps, 0 backward steps, "
+         "0 repeated times, 0 midnight crossings\n"},
+        {"dropout", dropout, 0,
+         "dropout: findings, 150 records, 10:00:00.000000 to 10:00:05.980000, 50 Hz, 1 gap missing 3.000000 "
+         "s, "
+         "0 backward steps, 0 repeated times, 0 midnight crossings\n"},
+        {"restart", restart, 0,
+         "restart: findings, 101 records, 10:00:00.000000 to 10:00:00.000000, 50 Hz, 0 gaps, 1 backward "
+         "step, "
+         "0 repeated times, 0 midnight crossings\n"},
+        {"midnight", midnight, 0,
+         "midnight: ok, 100 records, 23:59:59.000000 to 24:00:00.980000, 50 Hz, 0 gaps, 0 backward steps, "
+         "0 repeated times, 1 midnight crossing\n"},
+        {"joined", joined, 0,
+         "joined: ok, 100 records, 23:59:59.000000 to 24:00:00.980000, 50 Hz, 0 gaps, 0 backward steps, "
+         "0 repeated times, 0 midnight crossings\n"},
+        {"one",
+         {at(kTen)},
+         0,
+         "one: ok, 1 record, 10:00:00.000000 to 10:00:00.000000, 0 gaps, 0 backward steps, 0 repeated times, "
+         "0 midnight crossings\n"},
+        {"none",
+         {},
+         0,
+         "none: findings, 0 records, 0 gaps, 0 backward steps, 0 repeated times, 0 midnight crossings\n"},
+        {"partial", leg, 100,
+         "partial: failed, 100 records, 10:00:00.000000 to 10:00:01.980000, 50 Hz, 0 gaps, 0 backward steps, "
+         "0 repeated times, 0 midnight crossings, partial record of 100 bytes\n"},
+    };
+    for (const auto& c : cases) {
+        auto s = std::make_unique<RecordSummary>();
+        for (const AttitudeRecord& record : c.records) {
+            addToSummary(*s, record);
+        }
+        closeSummary(*s, 0, c.partial);
+        EXPECT_EQ(summaryBrief(*s, c.name), c.brief);
+    }
+}
+
+// Every key of the JSON is there for a file without records, and a name
+// with a control character is escaped.
+TEST(RecordSummary, JsonKeysAlwaysThere) {
+    auto s = std::make_unique<RecordSummary>();
+    closeSummary(*s, 0, 0);
+    const std::string json = summaryJson(*s, "e\x1f");
+    EXPECT_EQ(
+        json.substr(0, json.find(",\"repeated_times\"")),
+        "{\"file\":\"e\\u001f\",\"verdict\":\"findings\",\"records\":0,\"days\":[],\"more_days\":false,"
+        "\"first_time\":null,\"last_time\":null,\"interval\":null,\"rate\":null,\"interval_exact\":true,"
+        "\"gap_threshold\":null,\"gap_count\":0,\"gap_time\":0.000000,\"gaps\":[],\"backward_steps\":0,"
+        "\"backward\":[],\"midnight_crossings\":0,\"midnight\":[]");
+}
+
+// In bins a length whose bin's middle is the gap threshold is no gap:
+// lengths below 128 us have a bin each.
+TEST(RecordSummary, CoarseGapBoundary) {
+    TimeLine line;
+    std::int64_t t = 0;
+    std::uint64_t index = 0;
+    for (int i = 0; i < 100000; ++i) {
+        (void)addTime(line, index++, t += 64);
+    }
+    for (std::int64_t i = 1; i <= static_cast<std::int64_t>(IntervalCounts::kMostDistinct); ++i) {
+        (void)addTime(line, index++, t += 1000000 + i);
+    }
+    (void)addTime(line, index++, t += 96); // the threshold
+    (void)addTime(line, index++, t += 97);
+    ASSERT_FALSE(line.intervals.exact());
+    EXPECT_EQ(medianInterval(line), 64);
+    EXPECT_EQ(gapThreshold(line), 96);
+    EXPECT_EQ(gapCount(line), IntervalCounts::kMostDistinct + 1);
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 namespace {
 
 // What a column shows of a record.
-enum class Shown { Index, Day, Seconds, Microseconds, Time, Slot };
+enum class Shown { Index, Day, Seconds, Microseconds, Time, Slot, MendedTime };
 
 // One column of every format: its name in the header and as the JSON key,
 // its width in the table (enough for the values of a day's records; a wider
@@ -42,16 +42,29 @@ constexpr DumpColumn kLeadingColumns[] = {
 };
 constexpr std::size_t kSlotWidth = 14;
 
+// The column after the slots: the record's time on the time line that every
+// reader shares, in seconds (last, so that the columns before it stay where
+// scripts found them).
+constexpr DumpColumn kMendedTimeColumn = {"mended_time", 18, Shown::MendedTime};
+
 // The columns of a line, in order, the same in the header and in every
-// format: the leading ones, then each carried slot of the record.
+// format: the leading ones, each carried slot of the record, the mended time.
 constexpr auto kColumns = [] {
-    std::array<DumpColumn, std::size(kLeadingColumns) + kCarriedColumns.size()> columns{};
+    std::array<DumpColumn, std::size(kLeadingColumns) + kCarriedColumns.size() + 1> columns{};
     const auto slots = std::copy(std::begin(kLeadingColumns), std::end(kLeadingColumns), columns.begin());
-    std::transform(kCarriedColumns.begin(), kCarriedColumns.end(), slots, [](const CarriedColumn& carried) {
-        return DumpColumn{kSlotNames[carried.slot - 1], kSlotWidth, Shown::Slot, carried.slot};
-    });
+    const auto last = std::transform(
+        kCarriedColumns.begin(), kCarriedColumns.end(), slots, [](const CarriedColumn& carried) {
+            return DumpColumn{kSlotNames[carried.slot - 1], kSlotWidth, Shown::Slot, carried.slot};
+        });
+    *last = kMendedTimeColumn;
     return columns;
 }();
+
+// The table, for a person, leaves the mended time out: its time of day says
+// it, and the lines stay within a wide terminal.
+constexpr std::size_t columnCount(DumpFormat format) {
+    return format == DumpFormat::Table ? kColumns.size() - 1 : kColumns.size();
+}
 
 constexpr std::string_view kFileName = "file";
 
@@ -98,9 +111,18 @@ struct TextWriter {
             p = start + width;
         }
     }
+    // The six decimals of a time, from the last.
+    void sixDigits(std::uint64_t fraction) {
+        for (int i = 5; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        p += 6;
+    }
     void timeOfDay(std::int64_t total);
-    void value(const DumpColumn& column, DumpFormat format, std::uint64_t index,
-               const AttitudeRecord& record);
+    void lineSeconds(const LineSeconds& time);
+    void value(const DumpColumn& column, DumpFormat format, std::uint64_t index, const AttitudeRecord& record,
+               const LineSeconds& mended);
 };
 
 void TextWriter::timeOfDay(std::int64_t total) {
@@ -122,14 +144,27 @@ void TextWriter::timeOfDay(std::int64_t total) {
     put(':');
     two(wholeSeconds % 60);
     put('.');
-    const std::uint64_t fraction = magnitude % 1000000;
-    for (std::uint64_t unit = 100000; unit > 0; unit /= 10) {
-        put(static_cast<char>('0' + fraction / unit % 10));
+    sixDigits(magnitude % 1000000);
+}
+
+// Seconds with their six decimals: "3183955.020000", "-0.500000".
+void TextWriter::lineSeconds(const LineSeconds& time) {
+    std::int64_t seconds = time.seconds;
+    std::int64_t fraction = time.microseconds;
+    if (seconds < 0 && fraction != 0) {
+        seconds += 1; // -1 s + 0.5 s is -0.5 s
+        fraction = 1000000 - fraction;
     }
+    if (seconds == 0 && time.seconds < 0) {
+        put('-');
+    }
+    number(seconds);
+    put('.');
+    sixDigits(static_cast<std::uint64_t>(fraction));
 }
 
 void TextWriter::value(const DumpColumn& column, DumpFormat format, std::uint64_t index,
-                       const AttitudeRecord& record) {
+                       const AttitudeRecord& record, const LineSeconds& mended) {
     switch (column.shown) {
     case Shown::Index:
         number(index);
@@ -154,6 +189,9 @@ void TextWriter::value(const DumpColumn& column, DumpFormat format, std::uint64_
         return;
     case Shown::Slot:
         real(record.slots[column.slot - 1], format == DumpFormat::Json);
+        return;
+    case Shown::MendedTime:
+        lineSeconds(mended);
         return;
     }
 }
@@ -322,7 +360,7 @@ char* writeDumpHeader(char* out, [[maybe_unused]] std::size_t room, const DumpLa
         }
         w.put(separator(layout.format));
     }
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    for (std::size_t i = 0; i < columnCount(layout.format); ++i) {
         if (i != 0) {
             w.put(separator(layout.format));
         }
@@ -338,7 +376,8 @@ char* writeDumpHeader(char* out, [[maybe_unused]] std::size_t room, const DumpLa
 }
 
 char* writeDumpLine(char* out, [[maybe_unused]] std::size_t room, const DumpLayout& layout,
-                    std::string_view fileField, std::uint64_t index, const AttitudeRecord& record) {
+                    std::string_view fileField, std::uint64_t index, const AttitudeRecord& record,
+                    const LineSeconds& mended) {
     assert(room >= dumpLineCapacity(layout) &&
            fileField.size() <= std::max(layout.fileWidth, layout.fileBytes));
     const bool table = layout.format == DumpFormat::Table;
@@ -357,7 +396,7 @@ char* writeDumpLine(char* out, [[maybe_unused]] std::size_t room, const DumpLayo
         }
         w.put(separator(layout.format));
     }
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    for (std::size_t i = 0; i < columnCount(layout.format); ++i) {
         const DumpColumn& column = kColumns[i];
         if (i != 0) {
             w.put(separator(layout.format));
@@ -368,7 +407,7 @@ char* writeDumpLine(char* out, [[maybe_unused]] std::size_t room, const DumpLayo
             w.put("\":");
         }
         char* const start = w.p;
-        w.value(column, layout.format, index, record);
+        w.value(column, layout.format, index, record, mended);
         if (table) {
             w.alignRight(start, column.width);
         }

@@ -77,11 +77,19 @@ std::string carriedSlotsPhrase();
 // The most bytes that the header or a line of this layout can take.
 std::size_t dumpLineCapacity(const DumpLayout& layout);
 
+// A record's time on the time line that every reader shares, in seconds
+// from the start of day 0: day x 86 400 + seconds + microseconds / 10^6,
+// mended and continued past midnight (programs/record_summary.hpp says how).
+struct LineSeconds {
+    std::int64_t seconds = 0;
+    std::int64_t microseconds = 0; // 0 to 999 999
+};
+
 // Write the header line (none for JSON), or one record's line (its index in
-// its file, the integer fields, the time of day and the carried slots in
-// their shortest exact form), at out, which has room bytes, at least
+// its file, the integer fields, the time of day, the carried slots in
+// their shortest exact form and the mended time in seconds), at out, which has room bytes, at least
 // dumpLineCapacity(layout); return the end of what was written. fileField
 // is the file's dumpFileField, or empty without a file column.
 char* writeDumpHeader(char* out, std::size_t room, const DumpLayout& layout);
 char* writeDumpLine(char* out, std::size_t room, const DumpLayout& layout, std::string_view fileField,
-                    std::uint64_t index, const AttitudeRecord& record);
+                    std::uint64_t index, const AttitudeRecord& record, const LineSeconds& mended);

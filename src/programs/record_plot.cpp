@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::int64_t kSecond = 1000000;
+constexpr std::int64_t kSecond = kMicrosecondsPerSecond;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::size_t kSlots = kCarriedColumns.size();
 
@@ -78,16 +78,6 @@ std::string valueText(double value, int digits = 6) {
     return {text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr};
 }
 
-// A panel's largest and smallest value, to six significant digits or as
-// many more as tell them apart.
-std::array<std::string, 2> rangeTexts(double high, double low) {
-    int digits = 6;
-    while (digits < 17 && high != low && valueText(high, digits) == valueText(low, digits)) {
-        ++digits;
-    }
-    return {valueText(high, digits), valueText(low, digits)};
-}
-
 // Appends the parts, one after another.
 void append(std::string& out, std::initializer_list<std::string_view> parts) {
     for (const std::string_view part : parts) {
@@ -95,10 +85,20 @@ void append(std::string& out, std::initializer_list<std::string_view> parts) {
     }
 }
 
-// Text for an XML attribute or element.
+// Text for an XML attribute or element, from text escaped as messages
+// show it (no control characters, valid UTF-8). XML has no place for the
+// two noncharacters U+FFFE and U+FFFF either: they are shown as their
+// bytes, as messages show a byte they cannot carry.
 std::string xmlText(std::string_view text) {
     std::string out;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (text.substr(i, 2) == "\xEF\xBF" && i + 2 < text.size() &&
+            (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+            out += text[i + 2] == '\xBE' ? "\\xef\\xbf\\xbe" : "\\xef\\xbf\\xbf";
+            i += 2;
+            continue;
+        }
         switch (c) {
         case '&':
             out += "&amp;";
@@ -152,6 +152,43 @@ std::string tickText(std::int64_t time, std::int64_t step) {
     return text.substr(0, text.size() - (step % (60 * kSecond) == 0 ? 10 : 7));
 }
 
+// The text column that a carried slot takes its values from.
+constexpr int textColumnOf(double NavSample::*column) {
+    constexpr double NavSample::*kColumns[] = {&NavSample::column2, &NavSample::column3, &NavSample::column4,
+                                               &NavSample::column5, &NavSample::column6, &NavSample::column7};
+    for (int i = 0; i < 6; ++i) {
+        if (kColumns[i] == column) {
+            return i + 2;
+        }
+    }
+    return 0;
+}
+
+// Round values for a value axis from low to high (low < high, both
+// finite): a step of 1, 2 or 5 times a power of ten, the smallest that
+// gives at most six values. Worked in halves, so that a range wider than
+// the doubles' does not overflow; a range too narrow for a step gets its
+// two ends.
+std::vector<double> valueTicks(double low, double high) {
+    const double fifth = (high / 2 - low / 2) / 2.5;
+    const double base = std::pow(10.0, std::floor(std::log10(fifth)));
+    double step = base * 10;
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (base * factor >= fifth) {
+            step = base * factor;
+            break;
+        }
+    }
+    if (!(step > 0) || !std::isfinite(step)) {
+        return {low, high};
+    }
+    std::vector<double> ticks;
+    for (double tick = std::ceil(low / step) * step; tick <= high && ticks.size() < 8; tick += step) {
+        ticks.push_back(tick == 0 ? 0.0 : tick); // no negative zero
+    }
+    return ticks;
+}
+
 std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
 }
@@ -202,8 +239,8 @@ PlotColumns plotColumns(const RecordPlot& plot, const RecordSummary& summary) {
                          static_cast<double>(kPlotColumns);
         return static_cast<std::size_t>(std::clamp(x, 0.0, static_cast<double>(kPlotColumns - 1)));
     };
-    const std::int64_t median = medianInterval(summary);
-    const std::int64_t threshold = gapThreshold(summary);
+    const std::int64_t median = medianInterval(summary.line);
+    const std::int64_t threshold = gapThreshold(summary.line);
     for (std::size_t i = 0; i < plot.bins.size(); ++i) {
         const PlotBin& bin = plot.bins[i];
         const double binStart =
@@ -227,7 +264,7 @@ PlotColumns plotColumns(const RecordPlot& plot, const RecordSummary& summary) {
 
 std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::string_view name) {
     const auto columns = std::make_unique<PlotColumns>(plotColumns(plot, summary));
-    const std::int64_t median = medianInterval(summary);
+    const std::int64_t median = medianInterval(summary.line);
     const std::string width = std::to_string(static_cast<int>(kWidth));
     const std::string height = std::to_string(static_cast<int>(kHeight));
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
@@ -241,10 +278,10 @@ std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::s
         title += ", " + dumpTimeOfDay(plot.minTime) + " to " + dumpTimeOfDay(plot.maxTime);
     }
     if (median != 0) {
-        title += "; shaded: gaps longer than " + valueText(static_cast<double>(gapThreshold(summary)) / 1e6) +
-                 " s";
+        title += "; shaded: gaps longer than " +
+                 valueText(static_cast<double>(gapThreshold(summary.line)) / 1e6) + " s";
     }
-    svg += "<text x=\"" + coordinate(kLeft) + "\" y=\"20\" font-size=\"13\">" + xmlText(title) + "</text>\n";
+    svg += "<text x=\"" + coordinate(kLeft) + "\" y=\"15\" font-size=\"13\">" + xmlText(title) + "</text>\n";
 
     const double plotBottom = kHeight - kBottom;
     const auto x = [&columns](std::int64_t time) {
@@ -288,8 +325,45 @@ std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::s
                (step % (60 * kSecond) == 0 ? "" : ":seconds") + ")</text>\n";
     }
 
-    // One panel per carried slot: its frame, its range and its trace, a
-    // vertical stroke from the largest to the smallest value of each column.
+    // The steps backwards (dashed, red) and the midnight crossings (solid,
+    // dark) that the summary lists, across every panel at the time stepped
+    // to, each named above the first panel.
+    const auto mark = [&](const Findings<TimeStep>& steps, std::string_view colour, std::string_view dash,
+                          std::string_view word) {
+        for (std::size_t i = 0; i < steps.listedCount; ++i) {
+            const std::string at = coordinate(x(steps.listed[i].to));
+            append(svg, {"<line x1=\"",
+                         at,
+                         "\" y1=\"",
+                         coordinate(kTop - 10),
+                         "\" x2=\"",
+                         at,
+                         "\" y2=\"",
+                         coordinate(plotBottom),
+                         "\" stroke=\"",
+                         colour,
+                         "\"",
+                         dash,
+                         "/>\n<text x=\"",
+                         at,
+                         "\" y=\"",
+                         coordinate(kTop - 13),
+                         "\" fill=\"",
+                         colour,
+                         "\" text-anchor=\"middle\">",
+                         word,
+                         "</text>\n"});
+        }
+    };
+    if (plot.records != 0) {
+        mark(summary.line.backward, "#c0392b", " stroke-dasharray=\"4 3\"", "back");
+        mark(summary.line.midnight, "#333333", "", "midnight");
+    }
+
+    // One panel per carried slot: its frame, named above it by the slot and
+    // the text column it carries, a few round values at its left with their
+    // grid lines, and its trace, a vertical stroke from the largest to the
+    // smallest value of each column.
     for (std::size_t s = 0; s < kSlots; ++s) {
         const double top = kTop + static_cast<double>(s) * (kPanelHeight + kPanelGap);
         double low = kInfinity;
@@ -298,38 +372,42 @@ std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::s
             low = std::min(low, columns->min[s][c]);
             high = std::max(high, columns->max[s][c]);
         }
-        const std::string slotName = "slot" + std::to_string(kCarriedColumns[s].slot);
+        const std::string panelName = "slot" + std::to_string(kCarriedColumns[s].slot) + " (text column " +
+                                      std::to_string(textColumnOf(kCarriedColumns[s].column)) + ")";
         svg += "<rect x=\"" + coordinate(kLeft) + "\" y=\"" + coordinate(top) + "\" width=\"" +
                coordinate(static_cast<double>(kPlotColumns)) + "\" height=\"" + coordinate(kPanelHeight) +
                "\" fill=\"none\" stroke=\"#808080\"/>\n";
-        svg += "<text x=\"" + coordinate(kLeft + 6) + "\" y=\"" + coordinate(top + 14) + "\">" + slotName +
+        svg += "<text x=\"" + coordinate(kLeft) + "\" y=\"" + coordinate(top - 3) + "\">" + panelName +
                "</text>\n";
         if (low > high) {
-            svg += "<text x=\"" + coordinate(kLeft + 6) + "\" y=\"" + coordinate(top + 30) +
+            svg += "<text x=\"" + coordinate(kLeft + 6) + "\" y=\"" + coordinate(top + kPanelHeight / 2 + 4) +
                    "\">no finite value</text>\n";
             continue;
         }
-        // The range at the panel's left: the largest value at the top, the
-        // smallest at the bottom, a constant once in the middle, where it is
-        // drawn.
-        const std::array<std::string, 2> range = rangeTexts(high, low);
-        const auto label = [&](double y, const std::string& text) {
-            svg += "<text x=\"" + coordinate(kLeft - 6) + "\" y=\"" + coordinate(y) +
-                   "\" text-anchor=\"end\">" + text + "</text>\n";
-        };
-        if (low == high) {
-            label(top + kPanelHeight / 2 + 4, range[0]);
-            const double margin = std::max(1.0, std::fabs(low) / 1e6);
-            low -= margin;
-            high += margin;
-        } else {
-            label(top + 10, range[0]);
-            label(top + kPanelHeight, range[1]);
-        }
-        // In halves, so that a range wider than the doubles' does not overflow.
+        // A constant is drawn in the middle, its value beside it; else the
+        // range fills the panel. In halves, so that a range wider than the
+        // doubles' does not overflow.
         const auto y = [&](double value) {
-            return top + 4 + (high / 2 - value / 2) / (high / 2 - low / 2) * (kPanelHeight - 8);
+            return low == high ? top + kPanelHeight / 2
+                               : top + 4 + (high / 2 - value / 2) / (high / 2 - low / 2) * (kPanelHeight - 8);
         };
+        const std::vector<double> ticks = low == high ? std::vector<double>{low} : valueTicks(low, high);
+        int digits = 6; // as many as tell the values apart
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            while (digits < 17 && valueText(ticks[i - 1], digits) == valueText(ticks[i], digits)) {
+                ++digits;
+            }
+        }
+        svg += "<g stroke=\"#ececec\">\n";
+        std::string labels;
+        for (const double tick : ticks) {
+            const std::string at = coordinate(y(tick));
+            append(svg, {"<line x1=\"", coordinate(kLeft), "\" y1=\"", at, "\" x2=\"",
+                         coordinate(kLeft + static_cast<double>(kPlotColumns)), "\" y2=\"", at, "\"/>\n"});
+            append(labels, {"<text x=\"", coordinate(kLeft - 6), "\" y=\"", coordinate(y(tick) + 4), "\">",
+                            valueText(tick, digits), "</text>\n"});
+        }
+        svg += "</g>\n<g text-anchor=\"end\">\n" + labels + "</g>\n";
         svg += "<path fill=\"none\" stroke=\"#1f5fa8\" stroke-width=\"1\" d=\"";
         // Columns with values are joined across those without, but not
         // across a gap.

@@ -12,67 +12,13 @@
 
 namespace {
 
-constexpr std::int64_t kSecond = 1000000;
-
-// The histogram that takes over from the table: lengths below 128 us have a
-// bin each, longer ones 128 bins per power of two.
-constexpr int kBinBits = 7;
-constexpr std::size_t kBinsPerOctave = std::size_t{1} << kBinBits;
-constexpr std::size_t kCoarseBins = kBinsPerOctave * (64 - kBinBits + 1);
-
-std::size_t coarseBin(std::uint64_t length) {
-    if (length < kBinsPerOctave) {
-        return static_cast<std::size_t>(length);
-    }
-    const int top = static_cast<int>(std::bit_width(length)) - 1; // kBinBits or more
-    const std::uint64_t fraction = (length >> (top - kBinBits)) & (kBinsPerOctave - 1);
-    return kBinsPerOctave * static_cast<std::size_t>(top - kBinBits + 1) + static_cast<std::size_t>(fraction);
-}
-
-// The middle of the lengths that a bin takes.
-std::int64_t coarseBinMiddle(std::size_t bin) {
-    if (bin < kBinsPerOctave) {
-        return static_cast<std::int64_t>(bin);
-    }
-    const int shift = static_cast<int>(bin / kBinsPerOctave) - 1;
-    const std::uint64_t low = (kBinsPerOctave + bin % kBinsPerOctave) << shift;
-    return static_cast<std::int64_t>(low + ((std::uint64_t{1} << shift) - 1) / 2);
-}
+constexpr std::int64_t kSecond = kMicrosecondsPerSecond;
 
 template <typename T> void keepFirst(Findings<T>& findings, const T& finding) {
-    if (findings.listedCount < kSummaryListed) {
+    if (findings.listedCount < kTimeLineListed) {
         findings.listed[findings.listedCount++] = finding;
     }
     ++findings.count;
-}
-
-// Keeps the longest steps, longest first; of equal ones the earliest.
-void keepLongest(Findings<TimeStep>& findings, const TimeStep& step) {
-    ++findings.count;
-    std::size_t at = findings.listedCount;
-    while (at > 0 && findings.listed[at - 1].length() < step.length()) {
-        --at;
-    }
-    if (at == kSummaryListed) {
-        return;
-    }
-    const std::size_t end = std::min(findings.listedCount + 1, kSummaryListed);
-    for (std::size_t i = end - 1; i > at; --i) {
-        findings.listed[i] = findings.listed[i - 1];
-    }
-    findings.listed[at] = step;
-    findings.listedCount = end;
-}
-
-void takeStep(RecordSummary& s, const TimeStep& step) {
-    if (step.length() < 0) {
-        keepFirst(s.backward, step);
-    } else if (step.length() == 0) {
-        keepFirst(s.repeated, step);
-    } else {
-        s.intervals.add(step.length());
-        keepLongest(s.longest, step);
-    }
 }
 
 // The middle one of the last three steps forward; of two, the shorter.
@@ -83,21 +29,22 @@ std::int64_t recentInterval(const TimeMending& m) {
     return steps[(count - 1) / 2];
 }
 
-// Settles the pending record, knowing the time of the record after it
-// when there is one.
-void settle(TimeMending& m, bool haveNext, std::int64_t nextTime, SettledRecord& settled) {
-    const AttitudeRecord& p = m.pending;
-    const std::int64_t read = recordTime(p);
+// Settles record, the one at index, knowing the time of the record after
+// it when there is one.
+void settle(TimeMending& m, const AttitudeRecord& record, std::uint64_t index, const std::int64_t* nextTime,
+            SettledRecord& settled) {
+    const std::int64_t read = recordLineTime(record, m.firstDay);
     const std::int64_t mended = read + kSecond;
-    settled.index = m.taken - 1;
-    settled.record = p;
+    settled.index = index;
+    settled.record = record;
     settled.mended = false;
-    if (m.havePrevious && p.microseconds == 0 && p.seconds >= 0 && mended > m.previousTime &&
-        (!haveNext || mended <= nextTime)) {
+    if (m.havePrevious && record.microseconds == 0 && record.seconds >= 0 && mended > m.previousTime &&
+        (nextTime == nullptr || mended <= *nextTime)) {
         // Mended where one second more brings the step closer to the
         // recent interval: the step is more than half a second shorter.
         const std::int64_t step = read - m.previousTime;
-        settled.mended = m.recentCount == 0 ? step <= 0 : step < recentInterval(m) - kSecond / 2;
+        settled.mended = m.recentCount == 0 ? step < 0 || (step == 0 && nextTime != nullptr)
+                                            : step < recentInterval(m) - kSecond / 2;
     }
     settled.time = settled.mended ? mended : read;
     settled.first = !m.havePrevious;
@@ -110,16 +57,32 @@ void settle(TimeMending& m, bool haveNext, std::int64_t nextTime, SettledRecord&
     m.previousTime = settled.time;
 }
 
-void takeSettled(RecordSummary& s, const SettledRecord& settled) {
+// Settles the first record, knowing the times of the two after it when
+// there are two.
+void settleFirst(TimeMending& m, const std::int64_t* second, const std::int64_t* third,
+                 SettledRecord& settled) {
+    const AttitudeRecord& first = m.pending[0];
+    const std::int64_t read = recordLineTime(first, m.firstDay);
+    const std::int64_t mended = read + kSecond;
+    const bool mend = first.microseconds == 0 && first.seconds >= 0 && second != nullptr &&
+                      third != nullptr && mended <= *second && *third > *second &&
+                      *third - *second < kSecond / 2 && *second - read > *third - *second + kSecond / 2;
+    settle(m, first, 0, nullptr, settled);
+    if (mend) {
+        settled.mended = true;
+        settled.time = mended;
+        m.previousTime = mended;
+    }
+}
+
+// Takes a settled record into the time line, and gives it, and the time of
+// the record before it, as continued past midnight.
+void takeSettled(RecordSummary& s, SettledRecord& settled) {
     if (settled.mended) {
-        keepFirst(s.rounding, RoundingStep{settled.index, recordTime(settled.record)});
+        keepFirst(s.rounding, RoundingStep{settled.index, settled.time - kSecond});
     }
-    if (settled.first) {
-        s.firstTime = settled.time;
-    } else {
-        takeStep(s, TimeStep{settled.index, settled.previousTime, settled.time});
-    }
-    s.lastTime = settled.time;
+    settled.previousTime = s.line.lastTime;
+    settled.time = addTime(s.line, settled.index, settled.time);
 }
 
 // Text written into a string.
@@ -169,9 +132,8 @@ std::string realText(double value) {
 }
 
 // A rate in Hz, to six significant digits: "5", "49.9975".
-std::string rateText(std::int64_t median) {
+std::string rateText(double rate) {
     char text[32];
-    const double rate = 1e6 / static_cast<double>(median);
     return {text, std::to_chars(text, text + sizeof text, rate, std::chars_format::general, 6).ptr};
 }
 
@@ -181,112 +143,70 @@ std::string plural(std::uint64_t count, std::string_view one, std::string_view m
 
 } // namespace
 
-IntervalCounts::IntervalCounts() : table_(kTableSize) {}
+std::int64_t recordLineTime(const AttitudeRecord& record, std::int32_t firstDay) {
+    const std::int64_t days =
+        std::clamp(std::int64_t{record.day} - std::int64_t{firstDay}, -kFarthestDay, kFarthestDay);
+    return days * kMicrosecondsPerDay + std::int64_t{record.seconds} * kSecond + record.microseconds;
+}
 
-void IntervalCounts::add(std::int64_t length) {
-    assert(length > 0);
-    ++total_;
-    if (!coarse_.empty()) {
-        ++coarse_[coarseBin(static_cast<std::uint64_t>(length))];
+void mendNext(TimeMending& m, const AttitudeRecord& record, SettledRecords& settled) {
+    settled.count = 0;
+    const std::uint64_t index = m.taken++;
+    if (index == 0) {
+        m.firstDay = record.day;
+        m.pending[0] = record;
         return;
     }
-    // Open addressing with a multiplicative hash; the table is at most half
-    // full, so a free entry is always near.
-    std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(length) * 0x9E3779B97F4A7C15u) >>
-                                              (64 - std::bit_width(kTableSize - 1)));
-    while (table_[at].length != 0 && table_[at].length != length) {
-        at = (at + 1) & (kTableSize - 1);
+    if (index == 1) {
+        m.pending[1] = record;
+        return;
     }
-    if (table_[at].length == 0) {
-        if (distinct_ == kMostDistinct) {
-            toCoarse();
-            ++coarse_[coarseBin(static_cast<std::uint64_t>(length))];
-            return;
-        }
-        table_[at].length = length;
-        ++distinct_;
+    const std::int64_t next = recordLineTime(record, m.firstDay);
+    if (index == 2) {
+        const std::int64_t second = recordLineTime(m.pending[1], m.firstDay);
+        settleFirst(m, &second, &next, settled.records[settled.count++]);
+        settle(m, m.pending[1], 1, &next, settled.records[settled.count++]);
+    } else {
+        settle(m, m.pending[0], index - 1, &next, settled.records[settled.count++]);
     }
-    ++table_[at].count;
+    m.pending[0] = record;
 }
 
-void IntervalCounts::toCoarse() {
-    coarse_.assign(kCoarseBins, 0);
-    for (const Entry& entry : table_) {
-        if (entry.length != 0) {
-            coarse_[coarseBin(static_cast<std::uint64_t>(entry.length))] += entry.count;
-        }
+void mendLast(TimeMending& m, SettledRecords& settled) {
+    settled.count = 0;
+    if (m.taken == 0) {
+        return;
     }
-    std::vector<Entry>().swap(table_);
-}
-
-std::int64_t IntervalCounts::median() const {
-    if (total_ == 0) {
-        return 0;
-    }
-    const std::uint64_t rank = (total_ - 1) / 2; // counted from 0
-    std::uint64_t below = 0;
-    if (!exact()) {
-        for (std::size_t bin = 0; bin < coarse_.size(); ++bin) {
-            below += coarse_[bin];
-            if (below > rank) {
-                return coarseBinMiddle(bin);
-            }
-        }
-    }
-    std::vector<Entry> lengths;
-    lengths.reserve(distinct_);
-    std::copy_if(table_.begin(), table_.end(), std::back_inserter(lengths),
-                 [](const Entry& entry) { return entry.length != 0; });
-    std::sort(lengths.begin(), lengths.end(),
-              [](const Entry& a, const Entry& b) { return a.length < b.length; });
-    for (const Entry& entry : lengths) {
-        below += entry.count;
-        if (below > rank) {
-            return entry.length;
-        }
-    }
-    assert(false);
-    return 0;
-}
-
-std::uint64_t IntervalCounts::longerThan(std::int64_t length) const {
-    std::uint64_t longer = 0;
-    if (exact()) {
-        for (const Entry& entry : table_) {
-            if (entry.length > length) {
-                longer += entry.count;
-            }
+    if (m.taken <= 2) {
+        const std::int64_t second = recordLineTime(m.pending[1], m.firstDay);
+        settleFirst(m, m.taken == 2 ? &second : nullptr, nullptr, settled.records[settled.count++]);
+        if (m.taken == 2) {
+            settle(m, m.pending[1], 1, nullptr, settled.records[settled.count++]);
         }
     } else {
-        for (std::size_t bin = 0; bin < coarse_.size(); ++bin) {
-            if (coarse_[bin] != 0 && coarseBinMiddle(bin) > length) {
-                longer += coarse_[bin];
-            }
-        }
+        settle(m, m.pending[0], m.taken - 1, nullptr, settled.records[settled.count++]);
     }
-    return longer;
-}
-
-bool mendNext(TimeMending& m, const AttitudeRecord& record, SettledRecord& settled) {
-    const bool settles = m.taken != 0;
-    if (settles) {
-        settle(m, true, recordTime(record), settled);
-    }
-    m.pending = record;
-    ++m.taken;
-    return settles;
-}
-
-bool mendLast(TimeMending& m, SettledRecord& settled) {
-    if (m.taken == 0) {
-        return false;
-    }
-    settle(m, false, 0, settled);
     m.taken = 0;
-    return true;
 }
 
-bool addToSummary(RecordSummary& s, const AttitudeRecord& record, SettledRecord& settled) {
+void settleTimes(RecordTimes& times, const AttitudeRecord* record, SettledRecords& settled) {
+    if (record != nullptr) {
+        mendNext(times.mending, *record, settled);
+    } else {
+        mendLast(times.mending, settled);
+    }
+    for (std::size_t i = 0; i < settled.count; ++i) {
+        bool crossed = false;
+        settled.records[i].time = continuePastMidnight(times.midnight, settled.records[i].time, crossed);
+    }
+}
+
+LineSeconds lineSeconds(const TimeMending& m, std::int64_t time) {
+    const std::int64_t whole = time / kSecond - (time % kSecond < 0 ? 1 : 0);
+    return {std::int64_t{m.firstDay} * 86400 + whole, time - whole * kSecond};
+}
+
+void addToSummary(RecordSummary& s, const AttitudeRecord& record, SettledRecords& settled) {
     assert(!s.closed);
     ++s.records;
     if (std::find(s.days.begin(), s.days.begin() + static_cast<std::ptrdiff_t>(s.dayCount), record.day) ==
@@ -311,58 +231,82 @@ bool addToSummary(RecordSummary& s, const AttitudeRecord& record, SettledRecord&
             range.max = std::max(range.max, value);
         }
     }
-    if (!mendNext(s.mending, record, settled)) {
-        return false;
+    mendNext(s.mending, record, settled);
+    for (std::size_t i = 0; i < settled.count; ++i) {
+        takeSettled(s, settled.records[i]);
     }
-    takeSettled(s, settled);
-    return true;
 }
 
 void addToSummary(RecordSummary& s, const AttitudeRecord& record) {
-    SettledRecord settled;
-    (void)addToSummary(s, record, settled);
+    SettledRecords settled;
+    addToSummary(s, record, settled);
 }
 
-bool closeSummary(RecordSummary& s, std::uint64_t reservedRecords, std::uint64_t partialBytes,
-                  SettledRecord& settled) {
+void closeSummary(RecordSummary& s, std::uint64_t reservedRecords, std::uint64_t partialBytes,
+                  SettledRecords& settled) {
     assert(!s.closed);
-    const bool settles = mendLast(s.mending, settled);
-    if (settles) {
-        takeSettled(s, settled);
+    mendLast(s.mending, settled);
+    for (std::size_t i = 0; i < settled.count; ++i) {
+        takeSettled(s, settled.records[i]);
     }
     s.reservedRecords = reservedRecords;
     s.partialBytes = partialBytes;
     s.closed = true;
-    return settles;
 }
 
 void closeSummary(RecordSummary& s, std::uint64_t reservedRecords, std::uint64_t partialBytes) {
-    SettledRecord settled;
-    (void)closeSummary(s, reservedRecords, partialBytes, settled);
+    SettledRecords settled;
+    closeSummary(s, reservedRecords, partialBytes, settled);
 }
 
-std::int64_t medianInterval(const RecordSummary& s) {
-    return s.intervals.median();
-}
-
-std::int64_t gapThreshold(const RecordSummary& s) {
-    const std::int64_t median = medianInterval(s);
-    return median + median / 2;
-}
-
-std::uint64_t gapCount(const RecordSummary& s) {
-    return medianInterval(s) == 0 ? 0 : s.intervals.longerThan(gapThreshold(s));
-}
-
-std::vector<TimeStep> longestGaps(const RecordSummary& s) {
-    const std::int64_t threshold = gapThreshold(s);
-    std::vector<TimeStep> gaps;
-    for (std::size_t i = 0; i < s.longest.listedCount; ++i) {
-        if (medianInterval(s) != 0 && s.longest.listed[i].length() > threshold) {
-            gaps.push_back(s.longest.listed[i]);
-        }
+Verdict summaryVerdict(const RecordSummary& s) {
+    assert(s.closed);
+    if (s.partialBytes != 0 || s.reservedRecords != 0) {
+        return Verdict::Failed;
     }
-    return gaps;
+    const bool findings =
+        s.records == 0 || gapCount(s.line) != 0 || s.line.backward.count != 0 || s.line.repeated.count != 0;
+    return findings ? Verdict::Findings : Verdict::Ok;
+}
+
+std::string_view verdictWord(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Ok:
+        return "ok";
+    case Verdict::Findings:
+        return "findings";
+    case Verdict::Failed:
+        return "failed";
+    }
+    return "failed";
+}
+
+std::string summaryBrief(const RecordSummary& s, std::string_view name) {
+    Text t;
+    t << escaped(name) << ": " << verdictWord(summaryVerdict(s)) << ", "
+      << plural(s.records, "record", "records");
+    if (s.records != 0) {
+        t << ", " << timeText(s.line.firstTime) << " to " << timeText(s.line.lastTime);
+    }
+    if (medianInterval(s.line) != 0) {
+        t << ", " << rateText(samplingRate(s.line)) << " Hz";
+    }
+    const std::uint64_t gaps = gapCount(s.line);
+    t << ", " << plural(gaps, "gap", "gaps");
+    if (gaps != 0) {
+        t << " missing " << secondsText(std::llround(gapTime(s.line))) << " s";
+    }
+    t << ", " << plural(s.line.backward.count, "backward step", "backward steps") << ", "
+      << plural(s.line.repeated.count, "repeated time", "repeated times") << ", "
+      << plural(s.line.midnight.count, "midnight crossing", "midnight crossings");
+    if (s.partialBytes != 0) {
+        t << ", partial record of " << plural(s.partialBytes, "byte", "bytes");
+    }
+    if (s.reservedRecords != 0) {
+        t << ", reserved slots not zero in " << plural(s.reservedRecords, "record", "records");
+    }
+    t << '\n';
+    return t.out;
 }
 
 std::string summaryText(const RecordSummary& s, std::string_view name) {
@@ -390,18 +334,22 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
     t << '\n';
     if (s.records != 0) {
         label("time");
-        t << timeText(s.firstTime) << " to " << timeText(s.lastTime) << '\n';
+        t << timeText(s.line.firstTime) << " to " << timeText(s.line.lastTime) << '\n';
     }
-    const std::int64_t median = medianInterval(s);
+    const std::int64_t median = medianInterval(s.line);
     if (median != 0) {
-        const std::string_view about = s.intervals.exact() ? "" : "about ";
+        const std::string_view about = s.line.intervals.exact() ? "" : "about ";
         label("interval");
-        t << about << secondsText(median) << " s (median), " << about << rateText(median) << " Hz\n";
+        t << about << secondsText(median) << " s (median), " << about << rateText(samplingRate(s.line))
+          << " Hz\n";
         label("gaps");
-        const std::uint64_t gaps = gapCount(s);
-        const std::vector<TimeStep> longest = longestGaps(s);
+        const std::uint64_t gaps = gapCount(s.line);
+        const std::vector<TimeStep> longest = longestGaps(s.line);
         t << (gaps == 0 ? "none" : std::to_string(gaps)) << " longer than " << about
-          << secondsText(gapThreshold(s)) << " s";
+          << secondsText(gapThreshold(s.line)) << " s";
+        if (gaps != 0) {
+            t << ", missing " << about << secondsText(std::llround(gapTime(s.line))) << " s";
+        }
         t << (gaps == 0 ? "\n" : gaps > longest.size() ? ", the longest:\n" : ":\n");
         for (const TimeStep& gap : longest) {
             step(gap);
@@ -421,9 +369,11 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
         }
     };
     label("backward steps");
-    findings(s.backward, "", ", the first:\n", step);
+    findings(s.line.backward, "", ", the first:\n", step);
+    label("midnight");
+    findings(s.line.midnight, " crossed, the times after it continued past 24:00", "; the first:\n", step);
     label("repeated times");
-    findings(s.repeated, "", ", the first:\n", [&t, kIndent](const TimeStep& repeated) {
+    findings(s.line.repeated, "", ", the first:\n", [&t, kIndent](const TimeStep& repeated) {
         t << kIndent << "record " << repeated.record << ": " << timeText(repeated.to) << '\n';
     });
     label("rounding steps");
@@ -473,28 +423,37 @@ std::string summaryJson(const RecordSummary& s, std::string_view name) {
         }
         t << ']';
     };
-    t << "{\"file\":" << dumpFileField(DumpFormat::Json, name) << ",\"records\":" << s.records
-      << ",\"days\":[";
+    t << "{\"file\":" << dumpFileField(DumpFormat::Json, name) << ",\"verdict\":\""
+      << verdictWord(summaryVerdict(s)) << "\",\"records\":" << s.records << ",\"days\":[";
     for (std::size_t i = 0; i < s.dayCount; ++i) {
         t << (i == 0 ? "" : ",") << s.days[i];
     }
     t << "],\"more_days\":" << (s.moreDays ? "true" : "false");
+    // Every key is always there: null where the file has nothing to say.
     if (s.records != 0) {
-        time("first_time", s.firstTime);
-        time("last_time", s.lastTime);
+        time("first_time", s.line.firstTime);
+        time("last_time", s.line.lastTime);
+    } else {
+        t << ",\"first_time\":null,\"last_time\":null";
     }
-    const std::int64_t median = medianInterval(s);
+    const std::int64_t median = medianInterval(s.line);
     if (median != 0) {
-        t << ",\"interval\":" << secondsText(median) << ",\"rate\":" << rateText(median)
-          << ",\"interval_exact\":" << (s.intervals.exact() ? "true" : "false")
-          << ",\"gap_threshold\":" << secondsText(gapThreshold(s)) << ",\"gap_count\":" << gapCount(s);
+        t << ",\"interval\":" << secondsText(median) << ",\"rate\":" << rateText(samplingRate(s.line))
+          << ",\"interval_exact\":" << (s.line.intervals.exact() ? "true" : "false")
+          << ",\"gap_threshold\":" << secondsText(gapThreshold(s.line));
+    } else {
+        t << ",\"interval\":null,\"rate\":null,\"interval_exact\":true,\"gap_threshold\":null";
     }
-    const std::vector<TimeStep> gaps = longestGaps(s);
+    t << ",\"gap_count\":" << gapCount(s.line)
+      << ",\"gap_time\":" << secondsText(std::llround(gapTime(s.line)));
+    const std::vector<TimeStep> gaps = longestGaps(s.line);
     steps("gaps", gaps.data(), gaps.size());
-    t << ",\"backward_steps\":" << s.backward.count;
-    steps("backward", s.backward.listed.data(), s.backward.listedCount);
-    t << ",\"repeated_times\":" << s.repeated.count;
-    steps("repeated", s.repeated.listed.data(), s.repeated.listedCount);
+    t << ",\"backward_steps\":" << s.line.backward.count;
+    steps("backward", s.line.backward.listed.data(), s.line.backward.listedCount);
+    t << ",\"midnight_crossings\":" << s.line.midnight.count;
+    steps("midnight", s.line.midnight.listed.data(), s.line.midnight.listedCount);
+    t << ",\"repeated_times\":" << s.line.repeated.count;
+    steps("repeated", s.line.repeated.listed.data(), s.line.repeated.listedCount);
     t << ",\"rounding_steps\":" << s.rounding.count << ",\"rounding\":[";
     for (std::size_t i = 0; i < s.rounding.listedCount; ++i) {
         const RoundingStep& r = s.rounding.listed[i];

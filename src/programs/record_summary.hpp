@@ -6,18 +6,35 @@
 // are taken one at a time and the memory does not grow with their number.
 // Pure: the program reads the records and writes the text.
 //
+// A record's time is its day, seconds and microseconds together: day x
+// 86 400 s + seconds + microseconds, so that days in order run forward.
+// Every reader (the summary, the plot, the dump's mended_time) takes it as
+// counted from the start of the file's first day (days more than
+// kFarthestDay from it are taken as that far) and continued past midnight
+// as the time line does.
+//
 // The time fields are each rounded from the time on their own, so a record
 // whose time lies just below a whole second reads (k - 1 s, 0 us), almost a
 // second early. Such a record (microseconds 0) is taken for one second
-// later where that puts it back in step: one second more keeps it after the
-// record before it and not after the record that follows, and brings the
-// step from the record before it closer to the recording's recent interval
-// (the middle one of the last three steps forward; before any, the step
-// must not be forward). These mended records are counted apart as rounding
-// steps, and every other step is measured between the mended times.
+// later where that puts it back in step, the one rule of mending:
+// - after a record: one second more keeps it after the record before it
+//   and not after the record that follows (if any), and the step from the
+//   record before it is more than half a second shorter than the
+//   recording's recent interval (the middle one of the last three steps
+//   forward, of two the shorter). Before any step forward, the step must be
+//   backwards or, with a record after it, none;
+// - the first record: one second more keeps it not after the second, and
+//   the step to the second is more than half a second longer than the step
+//   from the second to the third, which is shorter than half a second. (At
+//   2 Hz and slower the third may itself be read early: the first stays.)
+// So a record among equal times is never mended: one second more would put
+// it after the one that follows, or no step forward says what the interval
+// is. These mended records are counted apart as rounding steps, and every
+// other step is measured between the mended times.
 
 #include "core/attitude_record.hpp"
 #include "programs/record_dump.hpp"
+#include "programs/time_line.hpp"
 
 #include <array>
 #include <cstddef>
@@ -25,52 +42,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// How many of each kind of finding a summary lists: the longest gaps, the
-// first steps backwards, repeated times and rounding steps.
-inline constexpr std::size_t kSummaryListed = 5;
-
-// A step from one record's time to the next one's; record is the index of
-// the later one.
-struct TimeStep {
-    std::uint64_t record = 0;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    std::int64_t length() const { return to - from; }
-};
-
-// The positive steps, counted so that their median and the number longer
-// than half as much again come out exact to the microsecond: each distinct
-// length with its count, in a table of fixed size. A recording with more
-// distinct lengths than the table holds (no sampled recording has them; a
-// file of noise does) goes on in a histogram of 128 bins per power of two,
-// each bin counted as its middle length, and its median and gap count are
-// then close, within one bin, not exact.
-class IntervalCounts {
-public:
-    IntervalCounts();
-    void add(std::int64_t length); // length > 0
-    std::uint64_t count() const { return total_; }
-    bool exact() const { return coarse_.empty(); }
-    // The middle length, of two the shorter; 0 without any.
-    std::int64_t median() const;
-    // How many lengths are longer than this one.
-    std::uint64_t longerThan(std::int64_t length) const;
-
-    static constexpr std::size_t kTableSize = std::size_t{1} << 16;
-    static constexpr std::size_t kMostDistinct = kTableSize / 2;
-
-private:
-    struct Entry {
-        std::int64_t length = 0; // 0: empty
-        std::uint64_t count = 0;
-    };
-    void toCoarse();
-    std::vector<Entry> table_; // emptied when the lengths go to coarse_
-    std::vector<std::uint64_t> coarse_;
-    std::size_t distinct_ = 0;
-    std::uint64_t total_ = 0;
-};
 
 // The values of one carried slot: the finite ones' range, and how many are
 // not numbers or infinite.
@@ -99,52 +70,71 @@ struct RoundingStep {
     std::int64_t time = 0;
 };
 
-// A list of the first or the largest few findings and how many there are.
-template <typename T> struct Findings {
-    std::uint64_t count = 0;
-    std::array<T, kSummaryListed> listed{};
-    std::size_t listedCount = 0;
-};
+// How far from the first record's day a record's day is taken at most:
+// 270 years, beyond any recording, and the times stay far from the limits
+// of 64 bits.
+inline constexpr std::int64_t kFarthestDay = 100000;
 
-// A record with its time as the summary and the plot take it: mended where
-// the rounding of its time fields read it a second early.
+// A record's time in microseconds counted from the start of the day
+// firstDay, as read.
+std::int64_t recordLineTime(const AttitudeRecord& record, std::int32_t firstDay);
+
+// A record with its time as every reader takes it: mended where the
+// rounding of its time fields read it a second early, and continued past
+// midnight.
 struct SettledRecord {
     std::uint64_t index = 0;
-    std::int64_t time = 0; // mended
+    std::int64_t time = 0; // mended, and continued past midnight
     bool mended = false;
     bool first = true;             // no record before it
-    std::int64_t previousTime = 0; // the mended time of the record before it
+    std::int64_t previousTime = 0; // the time of the record before it, as time
     AttitudeRecord record;
 };
 
-// A file's records, settled one record late: whether a record is mended
-// depends on the record after it.
+// A file's records, settled one record late, the first two records late:
+// whether a record is mended depends on the record after it, and for the
+// first on the one after that.
 struct TimeMending {
     std::uint64_t taken = 0;
-    AttitudeRecord pending; // the last record taken
+    std::int32_t firstDay = 0;
+    std::array<AttitudeRecord, 2> pending{}; // the records taken, not yet settled
     bool havePrevious = false;
     std::int64_t previousTime = 0;             // the mended time of the record before it
     std::array<std::int64_t, 3> recentSteps{}; // the last steps forward, oldest replaced
     std::size_t recentCount = 0;
 };
 
-// Takes the next record; returns whether that settles the record before it,
-// then given in settled.
-bool mendNext(TimeMending& mending, const AttitudeRecord& record, SettledRecord& settled);
-// At the file's end: settles its last record, if it has any.
-bool mendLast(TimeMending& mending, SettledRecord& settled);
+// The records that one record taken settles: none, one, or at the third
+// record the first two.
+struct SettledRecords {
+    std::array<SettledRecord, 2> records{};
+    std::size_t count = 0;
+};
+
+// Takes the next record; gives the records that it settles, mended but not
+// yet continued past midnight.
+void mendNext(TimeMending& mending, const AttitudeRecord& record, SettledRecords& settled);
+// At the file's end: settles the records still pending.
+void mendLast(TimeMending& mending, SettledRecords& settled);
+
+// A file's records with their times as the dump shows them: mended and
+// continued past midnight, each given with its index.
+struct RecordTimes {
+    TimeMending mending;
+    MidnightContinuation midnight;
+};
+// The records that this one settles (all that remain, with last), their
+// times continued.
+void settleTimes(RecordTimes& times, const AttitudeRecord* record, SettledRecords& settled);
+// A settled time in seconds from the start of day 0.
+LineSeconds lineSeconds(const TimeMending& mending, std::int64_t time);
 
 struct RecordSummary {
     std::uint64_t records = 0;
     std::array<std::int32_t, 4> days{}; // the first distinct days
     std::size_t dayCount = 0;
     bool moreDays = false;
-    std::int64_t firstTime = 0; // mended
-    std::int64_t lastTime = 0;  // mended
-    IntervalCounts intervals;
-    Findings<TimeStep> longest; // the longest positive steps, longest first
-    Findings<TimeStep> backward;
-    Findings<TimeStep> repeated;
+    TimeLine line; // of the mended times
     Findings<RoundingStep> rounding;
     std::array<SlotRange, kCarriedColumns.size()> slots = noSlotValues();
     std::uint64_t reservedRecords = 0; // with a non-zero reserved slot
@@ -153,26 +143,30 @@ struct RecordSummary {
     TimeMending mending;
 };
 
-// Takes the next record of the file. Where that settles the record before
-// it, that record is also given in settled, for a plot to take, and true
-// returned.
-bool addToSummary(RecordSummary& summary, const AttitudeRecord& record, SettledRecord& settled);
+// Takes the next record of the file. The records that settles are also
+// given in settled, with their times continued past midnight, for a plot
+// to take.
+void addToSummary(RecordSummary& summary, const AttitudeRecord& record, SettledRecords& settled);
 void addToSummary(RecordSummary& summary, const AttitudeRecord& record);
 
-// Ends the file: its last record (given in settled as above), and what the
+// Ends the file: its last records (given in settled as above), and what the
 // program found of its reserved slots and a record cut short.
-bool closeSummary(RecordSummary& summary, std::uint64_t reservedRecords, std::uint64_t partialBytes,
-                  SettledRecord& settled);
+void closeSummary(RecordSummary& summary, std::uint64_t reservedRecords, std::uint64_t partialBytes,
+                  SettledRecords& settled);
 void closeSummary(RecordSummary& summary, std::uint64_t reservedRecords, std::uint64_t partialBytes);
 
-// The median interval, 0 without one, and the gaps: steps longer than 1.5
-// times it. The threshold is the longest step that is no gap, 1.5 times the
-// median rounded down (steps are whole microseconds).
-std::int64_t medianInterval(const RecordSummary& summary);
-std::int64_t gapThreshold(const RecordSummary& summary);
-std::uint64_t gapCount(const RecordSummary& summary);
-// The longest gaps, longest first (at most kSummaryListed).
-std::vector<TimeStep> longestGaps(const RecordSummary& summary);
+// What a closed summary says of its file as a whole: "ok", a complete
+// recording; "findings", read whole but with no records, gaps, steps
+// backwards or repeated times; "failed", a record cut short or non-zero
+// reserved slots. A midnight crossing and mended records are no finding.
+enum class Verdict { Ok, Findings, Failed };
+Verdict summaryVerdict(const RecordSummary& summary);
+std::string_view verdictWord(Verdict verdict);
+
+// The brief form, one line: "NAME: VERDICT, N records, FIRST to LAST, RATE
+// Hz, G gaps missing S s, B backward steps, R repeated times, M midnight
+// crossings, partial record of P bytes" (the last only where there is one).
+std::string summaryBrief(const RecordSummary& summary, std::string_view name);
 
 // A closed summary for a person, one screen, headed by the file's name as
 // messages show it; or as one JSON object on one line.

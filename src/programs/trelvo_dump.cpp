@@ -1,4 +1,4 @@
-// trelvo-dump [--csv | --json] [--summary] [--plot=OUT.svg] FILE...: shows
+// trelvo-dump [--csv | --json] [--summary | --brief] [--plot=OUT.svg] FILE...: shows
 // the records of binary attitude files, one line each, sums each file up or
 // draws one, and says what in them is not as the format wants.
 
@@ -34,18 +34,25 @@ std::string helpText() {
            "\n"
            "      --csv      comma-separated values with a header row\n"
            "      --json     one JSON object per record and line\n"
+           "                 (both end with mended_time, the time to compute with)\n"
            "      --summary  in place of the records, each file summed up: its records,\n"
            "                 days, time, sampling interval, gaps, steps backwards,\n"
-           "                 repeated times, rounding steps and the range of each\n"
-           "                 carried slot; with --json one JSON object per file\n"
-           "      --plot=OUT.svg  draw the carried slots of the one FILE over the time\n"
-           "                 of day into OUT.svg, a panel each, the gaps shaded\n"
+           "                 midnight crossings, repeated times, rounding steps and\n"
+           "                 the range of each carried slot; with --json one JSON\n"
+           "                 object per file\n"
+           "      --brief    in place of the records, one line per file with its\n"
+           "                 verdict: ok, findings or failed\n"
+           "      --plot=OUT.svg, --plot OUT.svg  draw the carried slots of the one\n"
+           "                 FILE over the time of day into OUT.svg, a panel each,\n"
+           "                 the gaps shaded\n"
            "  -h, --help     display this help and exit\n"
            "      --version  output version information and exit\n"
            "\n"
            "Exit status: 0 if every record is sound, 1 for a wrong command line,\n"
            "2 if a file could not be read, ends in a partial record, or has a\n"
-           "non-zero value in a slot that the format leaves zero.\n";
+           "non-zero value in a slot that the format leaves zero; with --summary\n"
+           "or --brief, 3 if every file was read but one has no records, gaps,\n"
+           "steps backwards or repeated times.\n";
 }
 
 void report(std::string_view file, const std::string& problem) {
@@ -161,19 +168,65 @@ bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout&
     const std::string fileField = layout.withFile ? dumpFileField(layout.format, name) : std::string();
     const std::size_t lineCapacity = dumpLineCapacity(layout);
     FileContents contents;
-    return readRecords(
-        source, name,
-        [&](std::uint64_t index, const AttitudeRecord& record) {
+    // Each line is written once its record's time is settled: a record or
+    // two late.
+    RecordTimes times;
+    SettledRecords settled;
+    const auto writeSettled = [&] {
+        for (std::size_t i = 0; i < settled.count; ++i) {
+            const SettledRecord& r = settled.records[i];
             char* const line = lineRoom(output, lineCapacity);
-            commitLine(output, line, writeDumpLine(line, lineCapacity, layout, fileField, index, record));
+            commitLine(output, line,
+                       writeDumpLine(line, lineCapacity, layout, fileField, r.index, r.record,
+                                     lineSeconds(times.mending, r.time)));
+        }
+    };
+    const bool sound = readRecords(
+        source, name,
+        [&](std::uint64_t, const AttitudeRecord& record) {
+            settleTimes(times, &record, settled);
+            writeSettled();
         },
         contents, &output);
+    if (contents.readToEnd || output.error() == 0) {
+        settleTimes(times, nullptr, settled);
+        writeSettled();
+    }
+    return sound;
+}
+
+// How --summary shows each file.
+enum class SummaryForm { Text, Json, Brief };
+
+// Of two statuses of files, the one that says more is wrong: a failure, then
+// findings, then success.
+int worseStatus(int a, int b) {
+    const auto rank = [](int status) {
+        return status == kStatusSuccess ? 0 : status == kStatusFindings ? 1 : 2;
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+int verdictStatus(Verdict verdict) {
+    return verdict == Verdict::Ok         ? kStatusSuccess
+           : verdict == Verdict::Findings ? kStatusFindings
+                                          : kStatusFailure;
+}
+
+SummaryForm summaryForm(DumpFormat format, bool brief) {
+    return format == DumpFormat::Json ? SummaryForm::Json : brief ? SummaryForm::Brief : SummaryForm::Text;
+}
+
+// The brief line of a file that could not be read to its end.
+std::string unreadBrief(std::string_view name) {
+    return escaped(name) + ": failed, not read\n";
 }
 
 // Sums up one open file: as text, each file after a blank line but the
-// first shown, or as one JSON object per line.
-bool summarizeFile(const DumpSource& source, std::string_view name, DumpFormat format, bool& firstShown,
-                   OutputBuffer& output) {
+// first shown, as one JSON object per line, or as one brief line. Returns
+// the file's status.
+int summarizeFile(const DumpSource& source, std::string_view name, SummaryForm form, bool& firstShown,
+                  OutputBuffer& output) {
     const auto summary = std::make_unique<RecordSummary>();
     FileContents contents;
     const bool sound = readRecords(
@@ -181,11 +234,16 @@ bool summarizeFile(const DumpSource& source, std::string_view name, DumpFormat f
         [&summary](std::uint64_t, const AttitudeRecord& record) { addToSummary(*summary, record); },
         contents);
     if (!contents.readToEnd) {
-        return false;
+        if (form == SummaryForm::Brief) {
+            putText(output, unreadBrief(name));
+        }
+        return kStatusFailure;
     }
     closeSummary(*summary, contents.reserved.records, contents.partialBytes);
-    if (format == DumpFormat::Json) {
+    if (form == SummaryForm::Json) {
         putText(output, summaryJson(*summary, name));
+    } else if (form == SummaryForm::Brief) {
+        putText(output, summaryBrief(*summary, name));
     } else {
         if (!firstShown) {
             putText(output, "\n");
@@ -193,7 +251,7 @@ bool summarizeFile(const DumpSource& source, std::string_view name, DumpFormat f
         putText(output, summaryText(*summary, name));
     }
     firstShown = false;
-    return sound;
+    return worseStatus(sound ? kStatusSuccess : kStatusFailure, verdictStatus(summaryVerdict(*summary)));
 }
 
 // The end of a run: standard output flushed, and the status.
@@ -209,7 +267,7 @@ int finish(OutputBuffer& output, bool sound) {
 // an SVG file. The input is read to its end before the drawing's file is
 // opened, and a drawing's file that is the input itself is refused before
 // it is truncated.
-int plotFile(std::string_view name, const std::string& plotPath, bool withSummary, DumpFormat format) {
+int plotFile(std::string_view name, const std::string& plotPath, bool withSummary, SummaryForm form) {
     File input;
     FileIdentity inputIdentity;
     const bool standardInput = name == "-";
@@ -228,21 +286,24 @@ int plotFile(std::string_view name, const std::string& plotPath, bool withSummar
     const auto summary = std::make_unique<RecordSummary>();
     const auto plot = std::make_unique<RecordPlot>();
     FileContents contents;
-    SettledRecord settled;
+    SettledRecords settled;
+    const auto plotSettled = [&settled, &plot] {
+        for (std::size_t i = 0; i < settled.count; ++i) {
+            addToPlot(*plot, settled.records[i]);
+        }
+    };
     bool sound = readRecords(
         DumpSource{standardInput ? nullptr : &input}, name,
         [&](std::uint64_t, const AttitudeRecord& record) {
-            if (addToSummary(*summary, record, settled)) {
-                addToPlot(*plot, settled);
-            }
+            addToSummary(*summary, record, settled);
+            plotSettled();
         },
         contents);
     if (!contents.readToEnd) {
         return kStatusFailure;
     }
-    if (closeSummary(*summary, contents.reserved.records, contents.partialBytes, settled)) {
-        addToPlot(*plot, settled);
-    }
+    closeSummary(*summary, contents.reserved.records, contents.partialBytes, settled);
+    plotSettled();
     (void)closeFile(input);
 
     File output;
@@ -273,47 +334,58 @@ int plotFile(std::string_view name, const std::string& plotPath, bool withSummar
         report(plotPath, systemReason(error));
         return kStatusFailure;
     }
-    if (withSummary) {
-        OutputBuffer text({writeStandardOutput, nullptr}, std::size_t{1} << 16);
-        putText(text, format == DumpFormat::Json ? summaryJson(*summary, name) : summaryText(*summary, name));
-        sound = finish(text, sound) == kStatusSuccess && sound;
+    if (!withSummary) {
+        return sound ? kStatusSuccess : kStatusFailure;
     }
-    return sound ? kStatusSuccess : kStatusFailure;
+    OutputBuffer text({writeStandardOutput, nullptr}, std::size_t{1} << 16);
+    putText(text, form == SummaryForm::Json    ? summaryJson(*summary, name)
+                  : form == SummaryForm::Brief ? summaryBrief(*summary, name)
+                                               : summaryText(*summary, name));
+    return worseStatus(finish(text, sound), verdictStatus(summaryVerdict(*summary)));
 }
 
-// Opens each file in turn (standard input for -) and hands it to show;
-// reports the files that cannot be opened. Stops once standard output has
-// failed: nothing more could be shown. Returns false where anything was
-// wrong.
-template <typename Show>
-bool eachFile(std::span<const std::string_view> files, const OutputBuffer& output, Show show) {
-    bool sound = true;
+// Opens each file in turn (standard input for -) and hands it to show,
+// which returns the file's status; reports the files that cannot be opened,
+// and hands their names to unopened. Stops once standard output has failed:
+// nothing more could be shown. Returns the worst status of the files.
+template <typename Show, typename Unopened>
+int eachFile(std::span<const std::string_view> files, const OutputBuffer& output, Show show,
+             Unopened unopened) {
+    int status = kStatusSuccess;
     for (const std::string_view name : files) {
         if (output.error() != 0) {
             break;
         }
         if (name == "-") {
-            sound = show(DumpSource{nullptr}, name) && sound;
+            status = worseStatus(status, show(DumpSource{nullptr}, name));
             continue;
         }
         File file;
         if (const int error = openForReading(std::string(name), file); error != 0) {
             report(name, systemReason(error));
-            sound = false;
+            unopened(name);
+            status = kStatusFailure;
             continue;
         }
-        sound = show(DumpSource{&file}, name) && sound;
+        status = worseStatus(status, show(DumpSource{&file}, name));
     }
-    return sound;
+    return status;
 }
 
-int summarize(std::span<const std::string_view> files, DumpFormat format) {
+int summarize(std::span<const std::string_view> files, SummaryForm form) {
     OutputBuffer output({writeStandardOutput, nullptr}, std::size_t{1} << 20);
     bool firstShown = true;
-    const bool sound = eachFile(files, output, [&](const DumpSource& source, std::string_view name) {
-        return summarizeFile(source, name, format, firstShown, output);
-    });
-    return finish(output, sound);
+    const int status = eachFile(
+        files, output,
+        [&](const DumpSource& source, std::string_view name) {
+            return summarizeFile(source, name, form, firstShown, output);
+        },
+        [&](std::string_view name) {
+            if (form == SummaryForm::Brief) {
+                putText(output, unreadBrief(name));
+            }
+        });
+    return worseStatus(status, finish(output, true));
 }
 
 int usageError(const std::string& problem) {
@@ -325,12 +397,20 @@ int usageError(const std::string& problem) {
 int run(const std::vector<std::string>& args) {
     DumpFormat format = DumpFormat::Table;
     bool summary = false;
+    bool brief = false;
     std::string plotPath;
+    bool plotPathNext = false;
     std::vector<std::string_view> files;
     bool optionsEnded = false;
     for (const std::string& argument : args) {
         const std::string_view arg = argument;
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+        if (plotPathNext) {
+            plotPath = argument;
+            plotPathNext = false;
+            if (plotPath.empty()) {
+                return usageError("'--plot' wants the name of the drawing's file");
+            }
+        } else if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
             files.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
@@ -340,6 +420,11 @@ int run(const std::vector<std::string>& args) {
             format = DumpFormat::Json;
         } else if (arg == "--summary") {
             summary = true;
+        } else if (arg == "--brief") {
+            summary = true;
+            brief = true;
+        } else if (arg == "--plot") {
+            plotPathNext = true;
         } else if (arg.starts_with("--plot=")) {
             plotPath = std::string(arg.substr(7));
             if (plotPath.empty()) {
@@ -355,6 +440,9 @@ int run(const std::vector<std::string>& args) {
             return usageError("unrecognized option '" + escaped(arg) + "'");
         }
     }
+    if (plotPathNext) {
+        return usageError("'--plot' wants the name of the drawing's file");
+    }
     if (files.empty()) {
         return usageError("missing file operand");
     }
@@ -368,21 +456,24 @@ int run(const std::vector<std::string>& args) {
         if (format != DumpFormat::Table && !summary) {
             return usageError("'--plot' shows no records; with '--summary' it sums the file up");
         }
-        return plotFile(files[0], plotPath, summary, format);
+        return plotFile(files[0], plotPath, summary, summaryForm(format, brief));
     }
 
     if (summary) {
-        return summarize(files, format);
+        return summarize(files, summaryForm(format, brief));
     }
     const DumpLayout layout = dumpLayout(format, files);
     const std::size_t lineCapacity = dumpLineCapacity(layout);
     OutputBuffer output({writeStandardOutput, nullptr}, std::max(std::size_t{1} << 20, 4 * lineCapacity));
     char* const header = lineRoom(output, lineCapacity);
     commitLine(output, header, writeDumpHeader(header, lineCapacity, layout));
-    const bool sound = eachFile(files, output, [&](const DumpSource& source, std::string_view name) {
-        return dumpFile(source, name, layout, output);
-    });
-    return finish(output, sound);
+    const int status = eachFile(
+        files, output,
+        [&](const DumpSource& source, std::string_view name) {
+            return dumpFile(source, name, layout, output) ? kStatusSuccess : kStatusFailure;
+        },
+        [](std::string_view) {});
+    return finish(output, status == kStatusSuccess);
 }
 
 } // namespace
