@@ -54,7 +54,7 @@ public:
         if (report.times == 0) {
             report.first = time;
         } else {
-            if (previous_ - time > kMidnightStep) {
+            if (previous_ - (time + offset_) > kMidnightStep) {
                 offset_ += kMicrosecondsPerDay;
                 report.midnight.add(line);
                 crossed = true;
@@ -548,7 +548,12 @@ std::string reportText(const CheckReport& r, std::string_view name) {
         out += '\n';
     };
     if (!r.failure.empty()) {
-        line(r.failure);
+        line(!r.failedFile.empty() ? escaped(r.failedFile) + ": " + r.failure
+             : r.readErrorLine != 0 ? "line " + std::to_string(r.readErrorLine) + ": " + r.failure
+                                    : r.failure);
+        if (r.readError != 0 && r.readErrorLine == 0) {
+            return out; // it could not be opened
+        }
     }
     if (r.notText != 0) {
         line("not navigation text: a NUL or control byte at line " + std::to_string(r.notText) +

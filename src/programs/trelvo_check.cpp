@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -46,8 +47,8 @@ constexpr std::string_view kHelp =
 
 enum class Form { Text, Brief, Json };
 
-void message(std::string_view file, std::string_view problem) {
-    (void)writeText(StandardStream::Error, messageLine("trelvo-check", file, 0, problem));
+void message(std::string_view file, std::string_view problem, std::uint64_t line = 0) {
+    (void)writeText(StandardStream::Error, messageLine("trelvo-check", file, line, problem));
 }
 
 int usageError(const std::string& problem) {
@@ -176,7 +177,7 @@ CheckReport checkFile(std::string_view name, const std::string* cleanPath) {
         CheckReport report = checkNavText(source);
         if (report.readError != 0) {
             report.failure =
-                "line " + std::to_string(report.readErrorLine) + ": " + systemReason(report.readError);
+                systemReason(report.readError);
         }
         return report;
     }
@@ -190,10 +191,10 @@ CheckReport checkFile(std::string_view name, const std::string* cleanPath) {
     }
     if (report.readError != 0) {
         report.failure =
-            "line " + std::to_string(report.readErrorLine) + ": " + systemReason(report.readError);
+            systemReason(report.readError);
     } else if (report.writeError != 0) {
-        report.failure = escaped(files.current) + ": " +
-                         (files.refusal.empty() ? systemReason(report.writeError) : files.refusal);
+        report.failedFile = files.current;
+        report.failure = files.refusal.empty() ? systemReason(report.writeError) : files.refusal;
     }
     report.cleanedFiles = files.written;
     return report;
@@ -242,7 +243,11 @@ int run(const std::vector<std::string>& args) {
         const CheckReport report = checkFile(name, clean ? &cleanPath : nullptr);
         const Verdict verdict = verdictOf(report);
         if (verdict == Verdict::Failed) {
-            message(name, report.failure);
+            if (report.failedFile.empty()) {
+                message(name, report.failure, report.readErrorLine);
+            } else {
+                message(report.failedFile, report.failure);
+            }
             status = kStatusFailure;
         } else if (verdict == Verdict::Findings && status == kStatusSuccess) {
             status = kStatusFindings;
