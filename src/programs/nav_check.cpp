@@ -157,6 +157,13 @@ bool isComment(std::string_view token) {
            (token[0] == '#' || token[0] == '%' || token[0] == ';' || token.starts_with("//"));
 }
 
+// A header names the columns: its first word begins with a letter or a
+// quote.
+bool looksLikeAWord(std::string_view token) {
+    const char c = token.empty() ? ' ' : token[0];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'';
+}
+
 // Text held in memory as a byte source.
 struct MemoryText {
     std::string_view text;
@@ -388,7 +395,8 @@ private:
         }
         if (!numbersOnLine && isComment(fault.text)) {
             report_.comments.add(line);
-        } else if (report_.samples == 0 && report_.malformedCount == 0) {
+        } else if (report_.samples == 0 && report_.malformedCount == 0 && !numbersOnLine &&
+                   looksLikeAWord(fault.text)) {
             report_.headers.add(line);
         } else {
             addMalformed(line, fault);
@@ -490,6 +498,10 @@ std::string listed(const LineList& list) {
     return out + (list.count > list.lines.size() ? ", ...)" : ")");
 }
 
+std::string records(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " record" : " records");
+}
+
 std::string jsonLines(const LineList& list) {
     std::string out = "[";
     for (std::size_t i = 0; i < list.lines.size(); ++i) {
@@ -548,7 +560,7 @@ std::string reportText(const CheckReport& r, std::string_view name) {
         out += '\n';
     };
     if (!r.failure.empty()) {
-        line(!r.failedFile.empty() ? escaped(r.failedFile) + ": " + r.failure
+        line(!r.failedFile.empty()  ? escaped(r.failedFile) + ": " + r.failure
              : r.readErrorLine != 0 ? "line " + std::to_string(r.readErrorLine) + ": " + r.failure
                                     : r.failure);
         if (r.readError != 0 && r.readErrorLine == 0) {
@@ -560,18 +572,20 @@ std::string reportText(const CheckReport& r, std::string_view name) {
              " (a record file?); checked no further");
     }
     if (r.completes) {
-        line("trelvo: writes " + std::to_string(r.records) + " records and prints \"" + r.spanLine + "\"");
+        line("trelvo: writes " + records(r.records) + " and prints \"" + r.spanLine + "\"");
     } else {
         line("trelvo: stops at line " + std::to_string(r.stopLine) + ": " + r.stopReason + ", after " +
-             std::to_string(r.records) + " records");
+             records(r.records));
     }
     const TimeLineReport& t = r.time;
     if (t.times == 0) {
         line("samples: " + std::to_string(r.samples) + ", no time that is not zero");
     } else {
         line("samples: " + std::to_string(r.samples) + ", from " + clockText(t.first) + " to " +
-             clockText(t.last) + ", median interval " + seconds(t.medianInterval) + " (" +
-             rate(t.medianInterval) + ")");
+             clockText(t.last) +
+             (t.medianInterval == 0
+                  ? std::string(", no step forward")
+                  : ", median interval " + seconds(t.medianInterval) + " (" + rate(t.medianInterval) + ")"));
     }
     for (const BadLine& bad : r.malformed) {
         line("malformed line " + std::to_string(bad.line) + ": " + bad.reason);

@@ -68,7 +68,7 @@ struct CheckReport {
     std::uint64_t readErrorLine = 0;
     int writeError = 0;                    // the cleaned text could not be written
     std::string failure;                   // with either error: the program's words for it
-    std::string failedFile; // the file at fault when it is not the text: the cleaned text's
+    std::string failedFile;                // the file at fault when it is not the text: the cleaned text's
     std::vector<std::string> cleanedFiles; // the parts of the cleaned text, as the program named them
 
     std::uint64_t samples = 0;      // whole samples: one line each, seven numbers or more

@@ -176,8 +176,7 @@ CheckReport checkFile(std::string_view name, const std::string* cleanPath) {
     if (cleanPath == nullptr) {
         CheckReport report = checkNavText(source);
         if (report.readError != 0) {
-            report.failure =
-                systemReason(report.readError);
+            report.failure = systemReason(report.readError);
         }
         return report;
     }
@@ -190,8 +189,7 @@ CheckReport checkFile(std::string_view name, const std::string* cleanPath) {
         report.writeError = closeError;
     }
     if (report.readError != 0) {
-        report.failure =
-            systemReason(report.readError);
+        report.failure = systemReason(report.readError);
     } else if (report.writeError != 0) {
         report.failedFile = files.current;
         report.failure = files.refusal.empty() ? systemReason(report.writeError) : files.refusal;
