@@ -74,14 +74,14 @@ TEST(RecordSummary, FindsTheGapsStepsAndRoundingOfACraftedRecording) {
 
     const auto s = summarize(records);
     EXPECT_EQ(s->records, 168u);
-    EXPECT_EQ(s->firstTime, kTen);
-    EXPECT_EQ(s->lastTime, reset + kSecond);
-    EXPECT_TRUE(s->intervals.exact());
-    EXPECT_EQ(s->intervals.count(), 167u - 3u);
-    EXPECT_EQ(medianInterval(*s), 200000);
+    EXPECT_EQ(s->line.firstTime, kTen);
+    EXPECT_EQ(s->line.lastTime, reset + kSecond);
+    EXPECT_TRUE(s->line.intervals.exact());
+    EXPECT_EQ(s->line.intervals.count(), 167u - 3u);
+    EXPECT_EQ(medianInterval(s->line), 200000);
 
-    EXPECT_EQ(gapCount(*s), 2u);
-    const std::vector<TimeStep> gaps = longestGaps(*s);
+    EXPECT_EQ(gapCount(s->line), 2u);
+    const std::vector<TimeStep> gaps = longestGaps(s->line);
     ASSERT_EQ(gaps.size(), 2u);
     EXPECT_EQ(gaps[0].record, 100u);
     EXPECT_EQ(gaps[0].from, kTen + 19800000);
@@ -89,14 +89,14 @@ TEST(RecordSummary, FindsTheGapsStepsAndRoundingOfACraftedRecording) {
     EXPECT_EQ(gaps[1].record, 151u);
     EXPECT_EQ(gaps[1].length(), 300001);
 
-    ASSERT_EQ(s->backward.count, 2u);
-    EXPECT_EQ(s->backward.listed[0].record, 160u);
-    EXPECT_EQ(s->backward.listed[0].from, beforeBack);
-    EXPECT_EQ(s->backward.listed[0].length(), -500000);
-    EXPECT_EQ(s->backward.listed[1].record, 162u);
-    EXPECT_EQ(s->backward.listed[1].to, reset);
-    ASSERT_EQ(s->repeated.count, 1u);
-    EXPECT_EQ(s->repeated.listed[0].record, 161u);
+    ASSERT_EQ(s->line.backward.count, 2u);
+    EXPECT_EQ(s->line.backward.listed[0].record, 160u);
+    EXPECT_EQ(s->line.backward.listed[0].from, beforeBack);
+    EXPECT_EQ(s->line.backward.listed[0].length(), -500000);
+    EXPECT_EQ(s->line.backward.listed[1].record, 162u);
+    EXPECT_EQ(s->line.backward.listed[1].to, reset);
+    ASSERT_EQ(s->line.repeated.count, 1u);
+    EXPECT_EQ(s->line.repeated.listed[0].record, 161u);
 
     ASSERT_EQ(s->rounding.count, 3u);
     const std::uint64_t mended[] = {10, 25, 167};
@@ -127,8 +127,8 @@ TEST(RecordSummary, MendsRoundingAtOneHertzAndSlower) {
     for (const auto& c : cases) {
         const auto s = summarize(c.records);
         EXPECT_EQ(s->rounding.count, c.mended);
-        EXPECT_EQ(gapCount(*s), c.gaps);
-        EXPECT_EQ(s->backward.count + s->repeated.count, 0u);
+        EXPECT_EQ(gapCount(s->line), c.gaps);
+        EXPECT_EQ(s->line.backward.count + s->line.repeated.count, 0u);
     }
 }
 
@@ -148,9 +148,9 @@ TEST(RecordSummary, MedianIsTheShorterMiddleLength) {
         records.push_back(at(t += step));
     }
     const auto s = summarize(records);
-    EXPECT_EQ(medianInterval(*s), 5);
-    EXPECT_EQ(gapThreshold(*s), 7);
-    EXPECT_EQ(gapCount(*s), 1u);
+    EXPECT_EQ(medianInterval(s->line), 5);
+    EXPECT_EQ(gapThreshold(s->line), 7);
+    EXPECT_EQ(gapCount(s->line), 1u);
 }
 
 // A file of noise has more distinct steps than the table holds: the counts

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::int64_t kSecond = 1000000;
+constexpr std::int64_t kSecond = kMicrosecondsPerSecond;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::size_t kSlots = kCarriedColumns.size();
 
@@ -202,8 +202,8 @@ PlotColumns plotColumns(const RecordPlot& plot, const RecordSummary& summary) {
                          static_cast<double>(kPlotColumns);
         return static_cast<std::size_t>(std::clamp(x, 0.0, static_cast<double>(kPlotColumns - 1)));
     };
-    const std::int64_t median = medianInterval(summary);
-    const std::int64_t threshold = gapThreshold(summary);
+    const std::int64_t median = medianInterval(summary.line);
+    const std::int64_t threshold = gapThreshold(summary.line);
     for (std::size_t i = 0; i < plot.bins.size(); ++i) {
         const PlotBin& bin = plot.bins[i];
         const double binStart =
@@ -227,7 +227,7 @@ PlotColumns plotColumns(const RecordPlot& plot, const RecordSummary& summary) {
 
 std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::string_view name) {
     const auto columns = std::make_unique<PlotColumns>(plotColumns(plot, summary));
-    const std::int64_t median = medianInterval(summary);
+    const std::int64_t median = medianInterval(summary.line);
     const std::string width = std::to_string(static_cast<int>(kWidth));
     const std::string height = std::to_string(static_cast<int>(kHeight));
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
@@ -241,8 +241,8 @@ std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::s
         title += ", " + dumpTimeOfDay(plot.minTime) + " to " + dumpTimeOfDay(plot.maxTime);
     }
     if (median != 0) {
-        title += "; shaded: gaps longer than " + valueText(static_cast<double>(gapThreshold(summary)) / 1e6) +
-                 " s";
+        title += "; shaded: gaps longer than " +
+                 valueText(static_cast<double>(gapThreshold(summary.line)) / 1e6) + " s";
     }
     svg += "<text x=\"" + coordinate(kLeft) + "\" y=\"20\" font-size=\"13\">" + xmlText(title) + "</text>\n";
 

@@ -12,67 +12,13 @@
 
 namespace {
 
-constexpr std::int64_t kSecond = 1000000;
-
-// The histogram that takes over from the table: lengths below 128 us have a
-// bin each, longer ones 128 bins per power of two.
-constexpr int kBinBits = 7;
-constexpr std::size_t kBinsPerOctave = std::size_t{1} << kBinBits;
-constexpr std::size_t kCoarseBins = kBinsPerOctave * (64 - kBinBits + 1);
-
-std::size_t coarseBin(std::uint64_t length) {
-    if (length < kBinsPerOctave) {
-        return static_cast<std::size_t>(length);
-    }
-    const int top = static_cast<int>(std::bit_width(length)) - 1; // kBinBits or more
-    const std::uint64_t fraction = (length >> (top - kBinBits)) & (kBinsPerOctave - 1);
-    return kBinsPerOctave * static_cast<std::size_t>(top - kBinBits + 1) + static_cast<std::size_t>(fraction);
-}
-
-// The middle of the lengths that a bin takes.
-std::int64_t coarseBinMiddle(std::size_t bin) {
-    if (bin < kBinsPerOctave) {
-        return static_cast<std::int64_t>(bin);
-    }
-    const int shift = static_cast<int>(bin / kBinsPerOctave) - 1;
-    const std::uint64_t low = (kBinsPerOctave + bin % kBinsPerOctave) << shift;
-    return static_cast<std::int64_t>(low + ((std::uint64_t{1} << shift) - 1) / 2);
-}
+constexpr std::int64_t kSecond = kMicrosecondsPerSecond;
 
 template <typename T> void keepFirst(Findings<T>& findings, const T& finding) {
-    if (findings.listedCount < kSummaryListed) {
+    if (findings.listedCount < kTimeLineListed) {
         findings.listed[findings.listedCount++] = finding;
     }
     ++findings.count;
-}
-
-// Keeps the longest steps, longest first; of equal ones the earliest.
-void keepLongest(Findings<TimeStep>& findings, const TimeStep& step) {
-    ++findings.count;
-    std::size_t at = findings.listedCount;
-    while (at > 0 && findings.listed[at - 1].length() < step.length()) {
-        --at;
-    }
-    if (at == kSummaryListed) {
-        return;
-    }
-    const std::size_t end = std::min(findings.listedCount + 1, kSummaryListed);
-    for (std::size_t i = end - 1; i > at; --i) {
-        findings.listed[i] = findings.listed[i - 1];
-    }
-    findings.listed[at] = step;
-    findings.listedCount = end;
-}
-
-void takeStep(RecordSummary& s, const TimeStep& step) {
-    if (step.length() < 0) {
-        keepFirst(s.backward, step);
-    } else if (step.length() == 0) {
-        keepFirst(s.repeated, step);
-    } else {
-        s.intervals.add(step.length());
-        keepLongest(s.longest, step);
-    }
 }
 
 // The middle one of the last three steps forward; of two, the shorter.
@@ -110,16 +56,14 @@ void settle(TimeMending& m, bool haveNext, std::int64_t nextTime, SettledRecord&
     m.previousTime = settled.time;
 }
 
-void takeSettled(RecordSummary& s, const SettledRecord& settled) {
+// Takes a settled record into the time line, and gives it, and the time of
+// the record before it, as continued past midnight.
+void takeSettled(RecordSummary& s, SettledRecord& settled) {
     if (settled.mended) {
         keepFirst(s.rounding, RoundingStep{settled.index, recordTime(settled.record)});
     }
-    if (settled.first) {
-        s.firstTime = settled.time;
-    } else {
-        takeStep(s, TimeStep{settled.index, settled.previousTime, settled.time});
-    }
-    s.lastTime = settled.time;
+    settled.previousTime = s.line.lastTime;
+    settled.time = addTime(s.line, settled.index, settled.time);
 }
 
 // Text written into a string.
@@ -180,92 +124,6 @@ std::string plural(std::uint64_t count, std::string_view one, std::string_view m
 }
 
 } // namespace
-
-IntervalCounts::IntervalCounts() : table_(kTableSize) {}
-
-void IntervalCounts::add(std::int64_t length) {
-    assert(length > 0);
-    ++total_;
-    if (!coarse_.empty()) {
-        ++coarse_[coarseBin(static_cast<std::uint64_t>(length))];
-        return;
-    }
-    // Open addressing with a multiplicative hash; the table is at most half
-    // full, so a free entry is always near.
-    std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(length) * 0x9E3779B97F4A7C15u) >>
-                                              (64 - std::bit_width(kTableSize - 1)));
-    while (table_[at].length != 0 && table_[at].length != length) {
-        at = (at + 1) & (kTableSize - 1);
-    }
-    if (table_[at].length == 0) {
-        if (distinct_ == kMostDistinct) {
-            toCoarse();
-            ++coarse_[coarseBin(static_cast<std::uint64_t>(length))];
-            return;
-        }
-        table_[at].length = length;
-        ++distinct_;
-    }
-    ++table_[at].count;
-}
-
-void IntervalCounts::toCoarse() {
-    coarse_.assign(kCoarseBins, 0);
-    for (const Entry& entry : table_) {
-        if (entry.length != 0) {
-            coarse_[coarseBin(static_cast<std::uint64_t>(entry.length))] += entry.count;
-        }
-    }
-    std::vector<Entry>().swap(table_);
-}
-
-std::int64_t IntervalCounts::median() const {
-    if (total_ == 0) {
-        return 0;
-    }
-    const std::uint64_t rank = (total_ - 1) / 2; // counted from 0
-    std::uint64_t below = 0;
-    if (!exact()) {
-        for (std::size_t bin = 0; bin < coarse_.size(); ++bin) {
-            below += coarse_[bin];
-            if (below > rank) {
-                return coarseBinMiddle(bin);
-            }
-        }
-    }
-    std::vector<Entry> lengths;
-    lengths.reserve(distinct_);
-    std::copy_if(table_.begin(), table_.end(), std::back_inserter(lengths),
-                 [](const Entry& entry) { return entry.length != 0; });
-    std::sort(lengths.begin(), lengths.end(),
-              [](const Entry& a, const Entry& b) { return a.length < b.length; });
-    for (const Entry& entry : lengths) {
-        below += entry.count;
-        if (below > rank) {
-            return entry.length;
-        }
-    }
-    assert(false);
-    return 0;
-}
-
-std::uint64_t IntervalCounts::longerThan(std::int64_t length) const {
-    std::uint64_t longer = 0;
-    if (exact()) {
-        for (const Entry& entry : table_) {
-            if (entry.length > length) {
-                longer += entry.count;
-            }
-        }
-    } else {
-        for (std::size_t bin = 0; bin < coarse_.size(); ++bin) {
-            if (coarse_[bin] != 0 && coarseBinMiddle(bin) > length) {
-                longer += coarse_[bin];
-            }
-        }
-    }
-    return longer;
-}
 
 bool mendNext(TimeMending& m, const AttitudeRecord& record, SettledRecord& settled) {
     const bool settles = m.taken != 0;
@@ -341,30 +199,6 @@ void closeSummary(RecordSummary& s, std::uint64_t reservedRecords, std::uint64_t
     (void)closeSummary(s, reservedRecords, partialBytes, settled);
 }
 
-std::int64_t medianInterval(const RecordSummary& s) {
-    return s.intervals.median();
-}
-
-std::int64_t gapThreshold(const RecordSummary& s) {
-    const std::int64_t median = medianInterval(s);
-    return median + median / 2;
-}
-
-std::uint64_t gapCount(const RecordSummary& s) {
-    return medianInterval(s) == 0 ? 0 : s.intervals.longerThan(gapThreshold(s));
-}
-
-std::vector<TimeStep> longestGaps(const RecordSummary& s) {
-    const std::int64_t threshold = gapThreshold(s);
-    std::vector<TimeStep> gaps;
-    for (std::size_t i = 0; i < s.longest.listedCount; ++i) {
-        if (medianInterval(s) != 0 && s.longest.listed[i].length() > threshold) {
-            gaps.push_back(s.longest.listed[i]);
-        }
-    }
-    return gaps;
-}
-
 std::string summaryText(const RecordSummary& s, std::string_view name) {
     assert(s.closed);
     Text t;
@@ -390,18 +224,18 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
     t << '\n';
     if (s.records != 0) {
         label("time");
-        t << timeText(s.firstTime) << " to " << timeText(s.lastTime) << '\n';
+        t << timeText(s.line.firstTime) << " to " << timeText(s.line.lastTime) << '\n';
     }
-    const std::int64_t median = medianInterval(s);
+    const std::int64_t median = medianInterval(s.line);
     if (median != 0) {
-        const std::string_view about = s.intervals.exact() ? "" : "about ";
+        const std::string_view about = s.line.intervals.exact() ? "" : "about ";
         label("interval");
         t << about << secondsText(median) << " s (median), " << about << rateText(median) << " Hz\n";
         label("gaps");
-        const std::uint64_t gaps = gapCount(s);
-        const std::vector<TimeStep> longest = longestGaps(s);
+        const std::uint64_t gaps = gapCount(s.line);
+        const std::vector<TimeStep> longest = longestGaps(s.line);
         t << (gaps == 0 ? "none" : std::to_string(gaps)) << " longer than " << about
-          << secondsText(gapThreshold(s)) << " s";
+          << secondsText(gapThreshold(s.line)) << " s";
         t << (gaps == 0 ? "\n" : gaps > longest.size() ? ", the longest:\n" : ":\n");
         for (const TimeStep& gap : longest) {
             step(gap);
@@ -421,9 +255,9 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
         }
     };
     label("backward steps");
-    findings(s.backward, "", ", the first:\n", step);
+    findings(s.line.backward, "", ", the first:\n", step);
     label("repeated times");
-    findings(s.repeated, "", ", the first:\n", [&t, kIndent](const TimeStep& repeated) {
+    findings(s.line.repeated, "", ", the first:\n", [&t, kIndent](const TimeStep& repeated) {
         t << kIndent << "record " << repeated.record << ": " << timeText(repeated.to) << '\n';
     });
     label("rounding steps");
@@ -480,21 +314,22 @@ std::string summaryJson(const RecordSummary& s, std::string_view name) {
     }
     t << "],\"more_days\":" << (s.moreDays ? "true" : "false");
     if (s.records != 0) {
-        time("first_time", s.firstTime);
-        time("last_time", s.lastTime);
+        time("first_time", s.line.firstTime);
+        time("last_time", s.line.lastTime);
     }
-    const std::int64_t median = medianInterval(s);
+    const std::int64_t median = medianInterval(s.line);
     if (median != 0) {
         t << ",\"interval\":" << secondsText(median) << ",\"rate\":" << rateText(median)
-          << ",\"interval_exact\":" << (s.intervals.exact() ? "true" : "false")
-          << ",\"gap_threshold\":" << secondsText(gapThreshold(s)) << ",\"gap_count\":" << gapCount(s);
+          << ",\"interval_exact\":" << (s.line.intervals.exact() ? "true" : "false")
+          << ",\"gap_threshold\":" << secondsText(gapThreshold(s.line))
+          << ",\"gap_count\":" << gapCount(s.line);
     }
-    const std::vector<TimeStep> gaps = longestGaps(s);
+    const std::vector<TimeStep> gaps = longestGaps(s.line);
     steps("gaps", gaps.data(), gaps.size());
-    t << ",\"backward_steps\":" << s.backward.count;
-    steps("backward", s.backward.listed.data(), s.backward.listedCount);
-    t << ",\"repeated_times\":" << s.repeated.count;
-    steps("repeated", s.repeated.listed.data(), s.repeated.listedCount);
+    t << ",\"backward_steps\":" << s.line.backward.count;
+    steps("backward", s.line.backward.listed.data(), s.line.backward.listedCount);
+    t << ",\"repeated_times\":" << s.line.repeated.count;
+    steps("repeated", s.line.repeated.listed.data(), s.line.repeated.listedCount);
     t << ",\"rounding_steps\":" << s.rounding.count << ",\"rounding\":[";
     for (std::size_t i = 0; i < s.rounding.listedCount; ++i) {
         const RoundingStep& r = s.rounding.listed[i];

@@ -18,6 +18,7 @@
 
 #include "core/attitude_record.hpp"
 #include "programs/record_dump.hpp"
+#include "programs/time_line.hpp"
 
 #include <array>
 #include <cstddef>
@@ -25,52 +26,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// How many of each kind of finding a summary lists: the longest gaps, the
-// first steps backwards, repeated times and rounding steps.
-inline constexpr std::size_t kSummaryListed = 5;
-
-// A step from one record's time to the next one's; record is the index of
-// the later one.
-struct TimeStep {
-    std::uint64_t record = 0;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    std::int64_t length() const { return to - from; }
-};
-
-// The positive steps, counted so that their median and the number longer
-// than half as much again come out exact to the microsecond: each distinct
-// length with its count, in a table of fixed size. A recording with more
-// distinct lengths than the table holds (no sampled recording has them; a
-// file of noise does) goes on in a histogram of 128 bins per power of two,
-// each bin counted as its middle length, and its median and gap count are
-// then close, within one bin, not exact.
-class IntervalCounts {
-public:
-    IntervalCounts();
-    void add(std::int64_t length); // length > 0
-    std::uint64_t count() const { return total_; }
-    bool exact() const { return coarse_.empty(); }
-    // The middle length, of two the shorter; 0 without any.
-    std::int64_t median() const;
-    // How many lengths are longer than this one.
-    std::uint64_t longerThan(std::int64_t length) const;
-
-    static constexpr std::size_t kTableSize = std::size_t{1} << 16;
-    static constexpr std::size_t kMostDistinct = kTableSize / 2;
-
-private:
-    struct Entry {
-        std::int64_t length = 0; // 0: empty
-        std::uint64_t count = 0;
-    };
-    void toCoarse();
-    std::vector<Entry> table_; // emptied when the lengths go to coarse_
-    std::vector<std::uint64_t> coarse_;
-    std::size_t distinct_ = 0;
-    std::uint64_t total_ = 0;
-};
 
 // The values of one carried slot: the finite ones' range, and how many are
 // not numbers or infinite.
@@ -99,21 +54,14 @@ struct RoundingStep {
     std::int64_t time = 0;
 };
 
-// A list of the first or the largest few findings and how many there are.
-template <typename T> struct Findings {
-    std::uint64_t count = 0;
-    std::array<T, kSummaryListed> listed{};
-    std::size_t listedCount = 0;
-};
-
 // A record with its time as the summary and the plot take it: mended where
 // the rounding of its time fields read it a second early.
 struct SettledRecord {
     std::uint64_t index = 0;
-    std::int64_t time = 0; // mended
+    std::int64_t time = 0; // mended, and continued past midnight
     bool mended = false;
     bool first = true;             // no record before it
-    std::int64_t previousTime = 0; // the mended time of the record before it
+    std::int64_t previousTime = 0; // the time of the record before it, as time
     AttitudeRecord record;
 };
 
@@ -139,12 +87,7 @@ struct RecordSummary {
     std::array<std::int32_t, 4> days{}; // the first distinct days
     std::size_t dayCount = 0;
     bool moreDays = false;
-    std::int64_t firstTime = 0; // mended
-    std::int64_t lastTime = 0;  // mended
-    IntervalCounts intervals;
-    Findings<TimeStep> longest; // the longest positive steps, longest first
-    Findings<TimeStep> backward;
-    Findings<TimeStep> repeated;
+    TimeLine line; // of the mended times
     Findings<RoundingStep> rounding;
     std::array<SlotRange, kCarriedColumns.size()> slots = noSlotValues();
     std::uint64_t reservedRecords = 0; // with a non-zero reserved slot
@@ -164,15 +107,6 @@ void addToSummary(RecordSummary& summary, const AttitudeRecord& record);
 bool closeSummary(RecordSummary& summary, std::uint64_t reservedRecords, std::uint64_t partialBytes,
                   SettledRecord& settled);
 void closeSummary(RecordSummary& summary, std::uint64_t reservedRecords, std::uint64_t partialBytes);
-
-// The median interval, 0 without one, and the gaps: steps longer than 1.5
-// times it. The threshold is the longest step that is no gap, 1.5 times the
-// median rounded down (steps are whole microseconds).
-std::int64_t medianInterval(const RecordSummary& summary);
-std::int64_t gapThreshold(const RecordSummary& summary);
-std::uint64_t gapCount(const RecordSummary& summary);
-// The longest gaps, longest first (at most kSummaryListed).
-std::vector<TimeStep> longestGaps(const RecordSummary& summary);
 
 // A closed summary for a person, one screen, headed by the file's name as
 // messages show it; or as one JSON object on one line.

@@ -1,0 +1,119 @@
+#pragma once
+
+// A recording's time line: times in microseconds taken one at a time, each
+// with its index (a record's number, a text line's number), and what they
+// say of the recording: its first and last time, the sampling interval and
+// the gaps, the steps backwards, the repeated times and the midnight
+// crossings. The memory does not grow with the number of times. Pure: the
+// programs read the times and show what the time line found.
+//
+// Midnight: a time of day starts again from 0 after 24:00. A step backwards
+// of at least 23 and at most 24 hours (kMidnightLeast to kMidnightMost) is
+// therefore no step back but a crossing of midnight, and every time after
+// it is continued past 24:00: 86 400 s are added to it for each crossing
+// before it. The step across midnight is then measured between the
+// continued times, as any other.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+inline constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
+inline constexpr std::int64_t kMicrosecondsPerDay = 86400 * kMicrosecondsPerSecond;
+inline constexpr std::int64_t kMidnightLeast = 23 * 3600 * kMicrosecondsPerSecond;
+inline constexpr std::int64_t kMidnightMost = kMicrosecondsPerDay;
+
+// How many of each kind of finding the time line lists: the longest gaps,
+// the first steps backwards, repeated times and midnight crossings.
+inline constexpr std::size_t kTimeLineListed = 5;
+
+// Whether a step from one time to the next, as read, crosses midnight.
+constexpr bool crossesMidnight(std::int64_t step) {
+    return step <= -kMidnightLeast && step >= -kMidnightMost;
+}
+
+// A step from one time to the next one; index is that of the later one.
+struct TimeStep {
+    std::uint64_t record = 0;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    std::int64_t length() const { return to - from; }
+};
+
+// The positive steps, counted so that their median and the number longer
+// than half as much again come out exact to the microsecond: each distinct
+// length with its count, in a table of fixed size. A recording with more
+// distinct lengths than the table holds (no sampled recording has them; a
+// file of noise does) goes on in a histogram of 128 bins per power of two,
+// each bin counted as its middle length, and its median and gap count are
+// then close, within one bin, not exact.
+class IntervalCounts {
+public:
+    IntervalCounts();
+    void add(std::int64_t length); // length > 0
+    std::uint64_t count() const { return total_; }
+    bool exact() const { return coarse_.empty(); }
+    // The middle length, of two the shorter; 0 without any.
+    std::int64_t median() const;
+    // How many lengths are longer than this one, and their sum; the sum of
+    // all (sums in double: exact to 2^53 us, 285 years).
+    std::uint64_t longerThan(std::int64_t length) const;
+    double sumLongerThan(std::int64_t length) const;
+    double sum() const { return sum_; }
+
+    static constexpr std::size_t kTableSize = std::size_t{1} << 16;
+    static constexpr std::size_t kMostDistinct = kTableSize / 2;
+
+private:
+    struct Entry {
+        std::int64_t length = 0; // 0: empty
+        std::uint64_t count = 0;
+    };
+    void toCoarse();
+    std::vector<Entry> table_; // emptied when the lengths go to coarse_
+    std::vector<std::uint64_t> coarse_;
+    std::size_t distinct_ = 0;
+    std::uint64_t total_ = 0;
+    double sum_ = 0;
+};
+
+// A list of the first or the largest few findings and how many there are.
+template <typename T> struct Findings {
+    std::uint64_t count = 0;
+    std::array<T, kTimeLineListed> listed{};
+    std::size_t listedCount = 0;
+};
+
+struct TimeLine {
+    std::uint64_t times = 0;
+    std::int64_t firstTime = 0; // continued past midnight, as every time here
+    std::int64_t lastTime = 0;
+    std::int64_t earliest = 0; // the earliest and latest time
+    std::int64_t latest = 0;
+    std::int64_t continued = 0; // added to each time read: a day per midnight crossed
+    IntervalCounts intervals;
+    Findings<TimeStep> longest; // the longest positive steps, longest first
+    Findings<TimeStep> backward;
+    Findings<TimeStep> repeated;
+    Findings<TimeStep> midnight; // each crossing's step, between continued times
+};
+
+// Takes the next time, as read; returns it continued past midnight.
+std::int64_t addTime(TimeLine& line, std::uint64_t index, std::int64_t time);
+
+// The median interval, 0 without one, and the gaps: steps longer than 1.5
+// times it. The threshold is the longest step that is no gap, 1.5 times the
+// median rounded down (steps are whole microseconds).
+std::int64_t medianInterval(const TimeLine& line);
+std::int64_t gapThreshold(const TimeLine& line);
+std::uint64_t gapCount(const TimeLine& line);
+// The time that the gaps miss: by how much each is longer than the median
+// interval, all together.
+double gapTime(const TimeLine& line);
+// The sampling rate in Hz, 0 without one: the steps forward that are no
+// gaps, counted, over their time together. Unlike the median's inverse it
+// is not pulled off by the microseconds that each time was rounded to.
+double samplingRate(const TimeLine& line);
+// The longest gaps, longest first (at most kTimeLineListed).
+std::vector<TimeStep> longestGaps(const TimeLine& line);

@@ -1,0 +1,74 @@
+#include "programs/time_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+namespace {
+
+constexpr std::int64_t kSecond = kMicrosecondsPerSecond;
+constexpr std::int64_t kHour = 3600 * kSecond;
+
+std::unique_ptr<TimeLine> lineOf(std::initializer_list<std::int64_t> times) {
+    auto line = std::make_unique<TimeLine>();
+    std::uint64_t index = 0;
+    for (const std::int64_t time : times) {
+        (void)addTime(*line, index++, time);
+    }
+    return line;
+}
+
+// A step back of 23 to 24 hours crosses midnight and the times after it go
+// on past 24:00; a step back just short of 23 hours, or of more than a day,
+// is a step back.
+TEST(TimeLine, MidnightIsCrossedByAStepBackOfTwentyThreeToTwentyFourHours) {
+    const std::int64_t late = 24 * kHour - kSecond; // 23:59:59
+    const auto crossing = lineOf({late - kSecond, late, 0, kSecond});
+    EXPECT_EQ(crossing->midnight.count, 1u);
+    EXPECT_EQ(crossing->midnight.listed[0].record, 2u);
+    EXPECT_EQ(crossing->midnight.listed[0].to, 24 * kHour);
+    EXPECT_EQ(crossing->backward.count, 0u);
+    EXPECT_EQ(crossing->lastTime, 24 * kHour + kSecond);
+    EXPECT_EQ(medianInterval(*crossing), kSecond);
+    EXPECT_EQ(gapCount(*crossing), 0u);
+
+    const struct {
+        std::int64_t step;
+        bool midnight;
+    } steps[] = {{-23 * kHour, true},      {-23 * kHour + 1, false}, {-24 * kHour, true},
+                 {-24 * kHour - 1, false}, {-kSecond, false},        {24 * kHour, false}};
+    for (const auto& c : steps) {
+        EXPECT_EQ(crossesMidnight(c.step), c.midnight) << c.step;
+        const auto line = lineOf({30 * kHour, 30 * kHour + c.step});
+        EXPECT_EQ(line->midnight.count, c.midnight ? 1u : 0u) << c.step;
+        EXPECT_EQ(line->backward.count, !c.midnight && c.step < 0 ? 1u : 0u) << c.step;
+    }
+    // Two crossings: two days on.
+    const auto twice = lineOf({late, 0, late, 0});
+    EXPECT_EQ(twice->midnight.count, 2u);
+    EXPECT_EQ(twice->lastTime, 48 * kHour);
+}
+
+// The rate counts the steps that are no gaps over their time: a 50 Hz leg
+// whose times were each rounded to the microsecond reads 50 Hz, although
+// its median step is a microsecond long. The gaps miss what they are
+// longer than the median.
+TEST(TimeLine, RateAndTheTimeThatGapsMiss) {
+    auto line = std::make_unique<TimeLine>();
+    std::int64_t t = 0;
+    for (std::uint64_t i = 0; i <= 1000; ++i) {
+        (void)addTime(*line, i, t);
+        t += i % 2 == 0 ? 20001 : 19999;
+    }
+    (void)addTime(*line, 1001, line->lastTime + 5 * kSecond);
+    EXPECT_EQ(medianInterval(*line), 20001);
+    EXPECT_DOUBLE_EQ(samplingRate(*line), 50);
+    EXPECT_EQ(gapCount(*line), 1u);
+    EXPECT_DOUBLE_EQ(gapTime(*line), 5 * kSecond - 20001);
+    EXPECT_EQ(samplingRate(*lineOf({5})), 0);
+    EXPECT_EQ(gapTime(*lineOf({})), 0);
+}
+
+} // namespace
