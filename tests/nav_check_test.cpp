@@ -80,7 +80,7 @@ TEST(NavCheck, EachKindOfTextHasItsVerdictAndItsBriefLine) {
          "10.0 52.1 13.0 3000 1.0 0.5 80.0\n10.1 52.1 13.0 3000 1.0 0.5 80.0\n"
          "10.2 52.2 13.1 3001 1.1 0.6 81.0\n",
          Verdict::Ok,
-         "f: ok, samples 3, 10:00:00.000000 to 10:11:59.000000, rate 0.00278552 Hz, gaps 0 (0.000000 s), "
+         "f: ok, samples 3, 10:00:00.000000 to 10:11:59.000000, rate 0.00278164 Hz, gaps 0 (0.000000 s), "
          "backward 0, midnight none, first bad line none\n"},
         {"a cut line",
          "10.0 52.1 13.0 3000 1.0 0.5 80.0\n10.1 52.1 13.0 3000\n10.2 52.2 13.1 3001 1.1 0.6 81.0\n"
@@ -93,7 +93,7 @@ TEST(NavCheck, EachKindOfTextHasItsVerdictAndItsBriefLine) {
          "1 1 2 3 4 5 6\nnan 1 2 3 4 5 6\n2 1 2 3 4 5 6\n3 1 2 x 4 5 6\n4 1 2 3 4 5 6\n5 1 2 3 4 5 1e999\n"
          "6 1 2 3 4 5 6\n",
          Verdict::Findings,
-         "f: findings, samples 4, 01:00:00.000000 to 06:00:00.000000, rate 0.000138889 Hz, gaps 0 (0.000000 "
+         "f: findings, samples 4, 01:00:00.000000 to 06:00:00.000000, rate 0.000166667 Hz, gaps 0 (0.000000 "
          "s), "
          "backward 0, midnight none, first bad line 2\n"},
         {"a header", "time lat lon alt pitch roll heading\n1 1 2 3 4 5 6\n2 1 2 3 4 5 6\n", Verdict::Findings,

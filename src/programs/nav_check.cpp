@@ -8,26 +8,19 @@
 #include "core/number_scan.hpp"
 #include "core/time_span.hpp"
 #include "programs/messages.hpp"
+#include "programs/time_line.hpp"
 #include "programs/trelvo_cli.hpp"
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
 namespace {
 
-constexpr std::int64_t kMicrosecondsPerHour = std::int64_t{3'600'000'000};
-constexpr std::int64_t kMicrosecondsPerDay = 24 * kMicrosecondsPerHour;
-// A step back of more than this is the clock passing midnight (a time
-// near 24:00 followed by one near 0:00), not a restart.
-constexpr std::int64_t kMidnightStep = 20 * kMicrosecondsPerHour;
-// The distinct forward steps counted for the exact median: a recording has
-// a handful; beyond this many the further ones are left out of the median.
-constexpr std::size_t kIntervalKinds = 16384;
 // Records the line kernel converts per call, for their times.
 constexpr std::size_t kScratchRecords = 2048;
 
@@ -43,105 +36,42 @@ std::int64_t recordTime(const unsigned char* record) {
     return std::int64_t{seconds} * 1'000'000 + microseconds;
 }
 
-// The time line, one time after another with its line: steps forward are
-// counted by length for the exact median, and the gaps are found from those
-// counts at the end, so memory stays flat however long the text.
-class TimeLine {
-public:
-    // Takes the next time; true when it follows a midnight crossing.
-    bool add(std::int64_t time, std::uint64_t line, TimeLineReport& report) {
-        bool crossed = false;
-        if (report.times == 0) {
-            report.first = time;
-        } else {
-            if (previous_ - (time + offset_) > kMidnightStep) {
-                offset_ += kMicrosecondsPerDay;
-                report.midnight.add(line);
-                crossed = true;
-            }
-            const std::int64_t step = time + offset_ - previous_;
-            if (step > 0) {
-                countStep(step);
-                if (step > report.longestGap) {
-                    report.longestGap = step;
-                    report.longestGapLine = line;
-                }
-            } else if (step == 0) {
-                report.repeated.add(line);
-            } else {
-                report.backward.add(line);
-            }
-        }
-        previous_ = time + offset_;
-        report.last = previous_;
-        ++report.times;
-        return crossed;
-    }
+// Takes a time into the time line; true when it follows a midnight
+// crossing.
+bool addToTimeLine(TimeLine& timeLine, std::int64_t time, std::uint64_t line) {
+    const std::uint64_t crossings = timeLine.midnight.count;
+    (void)addTime(timeLine, line, time);
+    return timeLine.midnight.count != crossings;
+}
 
-    // The median of the forward steps and the gaps beyond 1.5 times it.
-    void finish(TimeLineReport& report) {
-        flushRun();
-        std::vector<std::pair<std::int64_t, std::uint64_t>> steps(counts_.begin(), counts_.end());
-        std::sort(steps.begin(), steps.end());
-        std::uint64_t total = 0;
-        for (const auto& step : steps) {
-            total += step.second;
-        }
-        if (total == 0) {
-            report.longestGap = 0;
-            report.longestGapLine = 0;
-            return;
-        }
-        std::uint64_t below = 0;
-        for (const auto& [length, count] : steps) {
-            below += count;
-            if (below > (total - 1) / 2) {
-                report.medianInterval = length;
-                break;
-            }
-        }
-        for (const auto& [length, count] : steps) {
-            if (2 * length > 3 * report.medianInterval) {
-                report.gaps += count;
-                report.missing += static_cast<std::int64_t>(count) * (length - report.medianInterval);
-            }
-        }
-        if (2 * report.longestGap <= 3 * report.medianInterval) {
-            report.longestGap = 0;
-            report.longestGapLine = 0;
-        }
+LineList lineListOf(const Findings<TimeStep>& findings) {
+    LineList list;
+    list.count = findings.count;
+    for (std::size_t i = 0; i < findings.listedCount && i < kListedLines; ++i) {
+        list.lines.push_back(findings.listed[i].record);
     }
+    return list;
+}
 
-private:
-    // Steps of one length come in runs: counted in the table once per run.
-    void countStep(std::int64_t step) {
-        if (step == runStep_) {
-            ++runCount_;
-            return;
-        }
-        flushRun();
-        runStep_ = step;
-        runCount_ = 1;
+// What the report keeps of the time line.
+TimeLineReport reportOf(const TimeLine& timeLine) {
+    TimeLineReport report;
+    report.times = timeLine.times;
+    report.first = timeLine.firstTime;
+    report.last = timeLine.lastTime;
+    report.medianInterval = medianInterval(timeLine);
+    report.rate = samplingRate(timeLine);
+    report.gaps = gapCount(timeLine);
+    report.missing = static_cast<std::int64_t>(std::llround(gapTime(timeLine)));
+    if (const std::vector<TimeStep> gaps = longestGaps(timeLine); !gaps.empty()) {
+        report.longestGap = gaps.front().length();
+        report.longestGapLine = gaps.front().record;
     }
-
-    void flushRun() {
-        if (runCount_ == 0) {
-            return;
-        }
-        if (const auto found = counts_.find(runStep_); found != counts_.end()) {
-            found->second += runCount_;
-        } else if (counts_.size() < kIntervalKinds) {
-            counts_.emplace(runStep_, runCount_);
-        }
-        runCount_ = 0;
-    }
-
-    std::int64_t previous_ = 0;
-    std::int64_t offset_ = 0;
-    std::int64_t runStep_ = 0;
-    std::uint64_t runCount_ = 0;
-    std::unordered_map<std::int64_t, std::uint64_t> counts_;
-};
+    report.backward = lineListOf(timeLine.backward);
+    report.repeated = lineListOf(timeLine.repeated);
+    report.midnight = lineListOf(timeLine.midnight);
+    return report;
+}
 
 bool isControlByte(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -221,7 +151,7 @@ public:
             }
             break;
         }
-        timeLine_.finish(report_.time);
+        report_.time = reportOf(*timeLine_);
         if (report_.completes) {
             std::string line = spanLine(span_);
             line.pop_back();
@@ -251,8 +181,8 @@ private:
             const char* written = first;
             const char* lineStart = first;
             for (std::size_t i = 0; i < stop.records; ++i) {
-                const bool crossed = timeLine_.add(recordTime(scratch_.get() + i * kAttitudeRecordSize),
-                                                   input.line + i, report_.time);
+                const bool crossed = addToTimeLine(
+                    *timeLine_, recordTime(scratch_.get() + i * kAttitudeRecordSize), input.line + i);
                 if (cleaned_ != nullptr) {
                     if (crossed) {
                         writeCleaned({written, static_cast<std::size_t>(lineStart - written)});
@@ -354,7 +284,7 @@ private:
         if (time == 0.0) {
             report_.zeroTimes.add(line);
         } else {
-            crossed = timeLine_.add(recordTime(time), line, report_.time);
+            crossed = addToTimeLine(*timeLine_, recordTime(time), line);
         }
         if (cleaned_ != nullptr) {
             if (crossed) {
@@ -437,7 +367,7 @@ private:
     const CleanedSink* cleaned_;
     CheckReport report_;
     TimeSpan span_;
-    TimeLine timeLine_;
+    std::unique_ptr<TimeLine> timeLine_ = std::make_unique<TimeLine>();
     bool midLine_ = false; // the reader stands within a line whose rest it cut
     std::unique_ptr<unsigned char[]> scratch_ =
         std::make_unique_for_overwrite<unsigned char[]>(kScratchRecords * kAttitudeRecordSize);
@@ -477,12 +407,12 @@ std::string seconds(std::int64_t microseconds) {
     return {text, static_cast<std::size_t>(n)};
 }
 
-std::string rate(std::int64_t medianInterval) {
-    if (medianInterval <= 0) {
+std::string rate(double hertz) {
+    if (hertz <= 0) {
         return "none";
     }
     char text[40];
-    const auto n = std::snprintf(text, sizeof text, "%.6g Hz", 1e6 / static_cast<double>(medianInterval));
+    const auto n = std::snprintf(text, sizeof text, "%.6g Hz", hertz);
     return {text, static_cast<std::size_t>(n)};
 }
 
@@ -585,7 +515,7 @@ std::string reportText(const CheckReport& r, std::string_view name) {
              clockText(t.last) +
              (t.medianInterval == 0
                   ? std::string(", no step forward")
-                  : ", median interval " + seconds(t.medianInterval) + " (" + rate(t.medianInterval) + ")"));
+                  : ", median interval " + seconds(t.medianInterval) + " (" + rate(t.rate) + ")"));
     }
     for (const BadLine& bad : r.malformed) {
         line("malformed line " + std::to_string(bad.line) + ": " + bad.reason);
@@ -650,7 +580,7 @@ std::string briefLine(const CheckReport& r, std::string_view name) {
     std::string out = escaped(name) + ": " + std::string(verdictWord(verdictOf(r)));
     out += ", samples " + std::to_string(r.samples);
     out += t.times == 0 ? ", times none" : ", " + clockText(t.first) + " to " + clockText(t.last);
-    out += ", rate " + rate(t.medianInterval);
+    out += ", rate " + rate(t.rate);
     out += ", gaps " + std::to_string(t.gaps) + " (" + seconds(t.missing) + ")";
     out += ", backward " + std::to_string(t.backward.count);
     out += ", midnight " +

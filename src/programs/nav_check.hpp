@@ -47,6 +47,7 @@ struct TimeLineReport {
     std::int64_t first = 0;
     std::int64_t last = 0;
     std::int64_t medianInterval = 0; // of the forward steps; 0 when there is none
+    double rate = 0;                 // samples per second between the gaps
     std::uint64_t gaps = 0;          // forward steps longer than 1.5 x the median
     std::int64_t missing = 0;        // what the gaps hold beyond one median each
     std::int64_t longestGap = 0;
