@@ -164,7 +164,7 @@ CheckReport checkFile(std::string_view name, const std::string* cleanPath) {
     if (error == 0 && identity.kind == FileKind::Directory) {
         error = EISDIR;
     }
-    if (error == 0 && !standardInput && isUnreadableStandardInput(identity)) {
+    if (error == 0 && isUnreadableStandardInput(identity)) {
         error = EBADF;
     }
     if (error != 0) {
