@@ -80,13 +80,13 @@ TEST(NavCheck, EachKindOfTextHasItsVerdictAndItsBriefLine) {
          "10.0 52.1 13.0 3000 1.0 0.5 80.0\n10.1 52.1 13.0 3000 1.0 0.5 80.0\n"
          "10.2 52.2 13.1 3001 1.1 0.6 81.0\n",
          Verdict::Ok,
-         "f: ok, samples 3, 10:00:00.000000 to 10:11:59.000000, rate 0.00278164 Hz, gaps 0 (0.000000 s), "
+         "f: ok, samples 3, 10:00:00.000000 to 10:12:00.000000, rate 0.00277778 Hz, gaps 0 (0.000000 s), "
          "backward 0, midnight none, first bad line none\n"},
         {"a cut line",
          "10.0 52.1 13.0 3000 1.0 0.5 80.0\n10.1 52.1 13.0 3000\n10.2 52.2 13.1 3001 1.1 0.6 81.0\n"
          "10.3 52.3 13.2 3002 1.2 0.7 82.0\n",
          Verdict::Findings,
-         "f: findings, samples 3, 10:00:00.000000 to 10:18:00.000000, rate 0.00277008 Hz, gaps 1 (358.000000 "
+         "f: findings, samples 3, 10:00:00.000000 to 10:18:00.000000, rate 0.00277778 Hz, gaps 1 (360.000000 "
          "s), "
          "backward 0, midnight none, first bad line 2\n"},
         {"three malformed lines",

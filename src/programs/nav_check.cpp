@@ -24,16 +24,36 @@ namespace {
 // Records the line kernel converts per call, for their times.
 constexpr std::size_t kScratchRecords = 2048;
 
-// The time of a sample as its record carries it: whole seconds and
-// microseconds of the day, by the record's own arithmetic.
-std::int64_t recordTime(double time) {
-    return std::int64_t{recordSeconds(time)} * 1'000'000 + recordMicroseconds(time);
+// The time of a sample in microseconds of the day: the product of its
+// decimal hours and 3 600 000 000 that the record's microseconds are built
+// on (roundedMicroProduct), truncated. A record's seconds come from the
+// exact product on their own, so a time just below a whole second has a
+// record that reads almost a second early; this time does not.
+std::int64_t microsecondsOfDay(double time) {
+    constexpr double kLimit = 9.2e18;
+    return static_cast<std::int64_t>(std::clamp(roundedMicroProduct(time), -kLimit, kLimit));
 }
 
-std::int64_t recordTime(const unsigned char* record) {
+// The same from a record and, where the record cannot tell, its line: a
+// record whose microseconds are not zero has the product's whole
+// microseconds in its two fields; one whose microseconds are zero may have
+// seconds one short, and its line's time says.
+std::int64_t microsecondsOfDay(const unsigned char* record, const char* line) {
     const auto seconds = static_cast<std::int32_t>(loadBigEndian32(record + kSecondsOffset));
     const auto microseconds = static_cast<std::int32_t>(loadBigEndian32(record + kMicrosecondsOffset));
-    return std::int64_t{seconds} * 1'000'000 + microseconds;
+    if (microseconds != 0) {
+        return std::int64_t{seconds} * 1'000'000 + microseconds;
+    }
+    while (*line == ' ' || *line == '\t') {
+        ++line;
+    }
+    TakenNumber number;
+    while (number.take(*line)) {
+        ++line;
+    }
+    double time = 0.0;
+    (void)convertNumber(number, time); // the kernel read the same number
+    return microsecondsOfDay(time);
 }
 
 // Takes a time into the time line; true when it follows a midnight
@@ -179,19 +199,26 @@ private:
                 report_.records += stop.records;
             }
             const char* written = first;
+            // The start of line i, found only when it is needed.
             const char* lineStart = first;
-            for (std::size_t i = 0; i < stop.records; ++i) {
-                const bool crossed = addToTimeLine(
-                    *timeLine_, recordTime(scratch_.get() + i * kAttitudeRecordSize), input.line + i);
-                if (cleaned_ != nullptr) {
-                    if (crossed) {
-                        writeCleaned({written, static_cast<std::size_t>(lineStart - written)});
-                        written = lineStart;
-                        startPart(); // this line begins the next part
-                    }
+            std::size_t lineIndex = 0;
+            const auto lineAt = [&](std::size_t i) {
+                for (; lineIndex < i; ++lineIndex) {
                     lineStart = static_cast<const char*>(std::memchr(
                                     lineStart, '\n', static_cast<std::size_t>(last - lineStart))) +
                                 1;
+                }
+                return lineStart;
+            };
+            for (std::size_t i = 0; i < stop.records; ++i) {
+                const unsigned char* const record = scratch_.get() + i * kAttitudeRecordSize;
+                const bool whole = loadBigEndian32(record + kMicrosecondsOffset) == 0;
+                const std::int64_t time = microsecondsOfDay(record, whole ? lineAt(i) : nullptr);
+                if (addToTimeLine(*timeLine_, time, input.line + i) && cleaned_ != nullptr) {
+                    const char* const next = lineAt(i); // this line begins the next part
+                    writeCleaned({written, static_cast<std::size_t>(next - written)});
+                    written = next;
+                    startPart();
                 }
             }
             if (cleaned_ != nullptr) {
@@ -284,7 +311,7 @@ private:
         if (time == 0.0) {
             report_.zeroTimes.add(line);
         } else {
-            crossed = addToTimeLine(*timeLine_, recordTime(time), line);
+            crossed = addToTimeLine(*timeLine_, microsecondsOfDay(time), line);
         }
         if (cleaned_ != nullptr) {
             if (crossed) {
