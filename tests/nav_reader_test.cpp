@@ -463,7 +463,8 @@ TEST(NavReader, AgreesWithTheReferenceOnRandomText) {
 // of the line thrown away, whatever the reads' sizes; and the way on after
 // a malformed line.
 TEST(NavReader, TheSampleTextOnRequest) {
-    const std::string text = "1 +2.50 3\n4e0 5 6 .7 eight nine\n  x 8\n" + std::string(600, ' ') + "9 1 2 3 4 5 6\n";
+    const std::string text =
+        "1 +2.50 3\n4e0 5 6 .7 eight nine\n  x 8\n" + std::string(600, ' ') + "9 1 2 3 4 5 6\n";
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 20}) {
         SCOPED_TRACE(chunk);
         MemorySource memory{text, chunk};
