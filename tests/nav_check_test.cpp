@@ -133,6 +133,12 @@ TEST(NavCheck, EachKindOfTextHasItsVerdictAndItsBriefLine) {
          Verdict::Findings,
          "f: findings, samples 1, 01:00:00.000000 to 01:00:00.000000, rate none, gaps 0 (0.000000 s), "
          "backward 0, midnight none, first bad line 2\n"},
+        // The record of the middle line reads 13:30:08.000000: its seconds
+        // come one short of the product its microseconds are built on.
+        {"a time just below a whole second",
+         "13.502494444 1 2 3 4 5 6\n13.502500000 1 2 3 4 5 6\n13.502505556 1 2 3 4 5 6\n", Verdict::Ok,
+         "f: ok, samples 3, 13:30:08.979998 to 13:30:09.020001, rate 49.9963 Hz, gaps 0 (0.000000 s), "
+         "backward 0, midnight none, first bad line none\n"},
         {"CR LF", "1 1 2 3 4 5 6\r\n2 1 2 3 4 5 6\r\n", Verdict::Ok,
          "f: ok, samples 2, 01:00:00.000000 to 02:00:00.000000, rate 0.000277778 Hz, gaps 0 (0.000000 s), "
          "backward 0, midnight none, first bad line none\n"},
