@@ -219,6 +219,20 @@ TEST(NavCheck, TheCleanedTextHasEveryWholeSampleAndAPartPerDay) {
     EXPECT_EQ(report.longLines.lines, std::vector<std::uint64_t>{6});
 }
 
+// Beyond the 512 characters after the seventh number trelvo reads on within
+// the line: what it takes from there is no sample of the cleaned text.
+TEST(NavCheck, ALineCutAtTheRestLimit) {
+    CleanedParts cleaned;
+    const CheckReport report =
+        check("1 1 2 3 4 5 6" + std::string(600, ' ') + "7\n2 1 2 3 4 5 6\n3 1 2 3 4 5 6\n", &cleaned);
+    EXPECT_EQ(report.records, 3u); // trelvo's second record comes from the 7 and line 2
+    EXPECT_EQ(report.samples, 3u);
+    EXPECT_EQ(report.cutRests.lines, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(report.shortLines.count, 0u);
+    ASSERT_EQ(cleaned.parts.size(), 1u);
+    EXPECT_EQ(cleaned.parts[0], "1 1 2 3 4 5 6\n2 1 2 3 4 5 6\n3 1 2 3 4 5 6\n");
+}
+
 TEST(NavCheck, AFailedReadOrWriteFailsTheCheck) {
     MemorySource failing{"1 1 2 3 4 5 6\n2 1 2", 1 << 20, true};
     const CheckReport read = checkNavText(failing.source());
