@@ -462,6 +462,13 @@ protected:
         return start(TRELVO_DUMP_BINARY, args, redirect);
     }
 
+    // Standard output and error are text.
+    Result runCheck(const std::vector<Arg>& args, const Redirect& redirect = {}) const {
+        Result r = start(TRELVO_CHECK_BINARY, args, redirect);
+        r.out = fromText(r.out);
+        return r;
+    }
+
     Result start(const std::string& program, const std::vector<Arg>& args, const Redirect& redirect) const {
         Child child = launch(program, args, redirect);
         if (!child.started()) {
@@ -1406,6 +1413,119 @@ TEST_F(Cli, NamesShownAsWrittenButForControls) {
         EXPECT_EQ(columns(lines[1]), columns(lines[2]));
         fs::remove(copy);
     }
+}
+
+// trelvo-check: a verdict per file, and the status of the worst.
+TEST_F(Cli, CheckGivesEachFileItsVerdictAndTheStatusTellsTheWorst) {
+    spit(path("clean.nav"), "10 1 2 3 4 5 6\n10.5 1 2 3 4 5 6\n11 1 2 3 4 5 6\n");
+    spit(path("cut.nav"), "10 1 2 3 4 5 6\n10.5 1 2 3\n11 1 2 3 4 5 6\n11.5 1 2 3 4 5 6\n");
+    fs::create_directory(path("dir.nav"));
+    Result r = runCheck({"--brief", path("clean.nav")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, path("clean.nav").string() +
+                         ": ok, samples 3, 10:00:00.000000 to 11:00:00.000000, rate 0.000555556 Hz, gaps 0 "
+                         "(0.000000 s), backward 0, midnight none, first bad line none\n");
+    r = runCheck({"--brief", path("clean.nav"), path("cut.nav")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find(": findings, samples 3, "), std::string::npos);
+    r = runCheck({"--brief", path("missing.nav"), path("cut.nav"), path("dir.nav")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo-check: " + path("missing.nav").string() + ": no such file or directory\n" +
+                         "trelvo-check: " + path("dir.nav").string() + ": is a directory\n");
+    EXPECT_NE(r.out.find(path("missing.nav").string() + ": failed, samples 0"), std::string::npos);
+    r = runCheck({"--json", path("cut.nav")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out.rfind("{\"file\":", 0), 0u);
+    EXPECT_NE(r.out.find("\"multi_line_samples\":1,\"short_lines\":1,"), std::string::npos);
+    // A closed standard input is no empty one.
+    r = runCheck({"-"}, stdinClosed());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo-check: -: bad file descriptor\n");
+    r = runCheck({"-"}, stdinPiped("10 1 2 3 4 5 6\n"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "-: ok\n  trelvo: writes 1 record and prints \"10 0 0_10 0 0\"\n"
+                     "  samples: 1, from 10:00:00.000000 to 10:00:00.000000, no step forward\n");
+}
+
+// The README's leg: a bad line, a cut line and a midnight crossing. Its
+// cleaned parts, each converted with its own day, give the record of every
+// whole line, with the day the line belongs to.
+TEST_F(Cli, CheckGivesEveryGoodSampleBackWithItsDay) {
+    spit(path("leg.nav"), "time lat lon alt pitch roll heading\n"
+                          "23.9990 52.1 13.0 3000 1.0 0.5 80.0\n"
+                          "23.9992 52.1 13.0 3000\n"
+                          "23.9994 52.2 13.1 3001 1.1 0.6 81.0\n"
+                          "23.9996 52.2 13.1 nan 1.1 0.6 81.0\n"
+                          "23.9998 52.3 13.2 3002 1.2 0.7 82.0\n"
+                          "0.0002 52.3 13.2 3002 1.2 0.7 82.0\n"
+                          "0.0004 52.4 13.3 3003 1.3 0.8 83.0\n");
+    const Result r = runCheck({"--clean=" + utf8(path("leg.clean.nav")), path("leg.nav")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("  trelvo: stops at line 1: not a number: \"time\", after 0 records\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("  malformed line 5: not a number: \"nan\"\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  midnight crossing before line 7: "), std::string::npos);
+    EXPECT_EQ(slurp(path("leg.clean.nav")), "23.9990 52.1 13.0 3000 1.0 0.5 80.0\n"
+                                            "23.9994 52.2 13.1 3001 1.1 0.6 81.0\n"
+                                            "23.9998 52.3 13.2 3002 1.2 0.7 82.0\n");
+    EXPECT_EQ(slurp(path("leg.clean+1.nav")), "0.0002 52.3 13.2 3002 1.2 0.7 82.0\n"
+                                              "0.0004 52.4 13.3 3003 1.3 0.8 83.0\n");
+    ASSERT_EQ(run({path("leg.clean.nav"), path("a.bin"), "123"}).status, 0);
+    ASSERT_EQ(runCheck({path("leg.clean.nav")}).status, 0);
+    ASSERT_EQ(run({path("leg.clean+1.nav"), path("b.bin"), "124"}).status, 0);
+    const std::string a = slurp(path("a.bin"));
+    const std::string b = slurp(path("b.bin"));
+    ASSERT_EQ(a.size(), 3 * 172u);
+    ASSERT_EQ(b.size(), 2 * 172u);
+    EXPECT_EQ(a.substr(0, 4), std::string("\x00\x00\x00\x7B", 4));
+    EXPECT_EQ(b.substr(172, 4), std::string("\x00\x00\x00\x7C", 4));
+}
+
+// The cleaned text is refused where trelvo refuses its output, before a
+// byte of the file is lost; a full disk fails the check.
+TEST_F(Cli, CheckRefusesACleanedTextThatWouldDestroySomething) {
+    const std::string text = "10 1 2 3 4 5 6\n";
+    spit(path("in.nav"), text);
+    Result r = runCheck({"--clean=" + utf8(path("in.nav")), path("in.nav")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo-check: " + path("in.nav").string() + ": output is the same file as the input\n");
+    EXPECT_EQ(slurp(path("in.nav")), text);
+    for (const std::string name : {"/dev/stdout", "/dev/stderr"}) {
+        r = runCheck({"--clean=" + name, path("in.nav")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "trelvo-check: " + name + ": output is standard " +
+                             (name == "/dev/stdout" ? "output, where the report goes\n"
+                                                    : "error, where the messages go\n"));
+    }
+    r = runCheck({"--clean=" + utf8(path("out.nav")), path("in.nav")}, stdoutTo(path("out.nav")));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo-check: " + path("out.nav").string() +
+                         ": output is standard output, where the report goes\n");
+    if (!kWindows && fs::exists("/dev/full")) {
+        r = runCheck({"--clean=/dev/full", path("in.nav")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "trelvo-check: /dev/full: no space left on device\n");
+    }
+}
+
+TEST_F(Cli, CheckCommandLine) {
+    Result r = runCheck({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "trelvo-check: missing file operand\nTry 'trelvo-check --help' for more information.\n");
+    r = runCheck({"--clean=x.nav", "a.nav", "b.nav"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "trelvo-check: '--clean' cleans one file\nTry 'trelvo-check --help' for more information.\n");
+    EXPECT_FALSE(fs::exists(path("x.nav")));
+    r = runCheck({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: trelvo-check [OPTION]... FILE...\n", 0), 0u);
+    r = runCheck({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "trelvo-check " TRELVO_VERSION "\n");
 }
 
 } // namespace

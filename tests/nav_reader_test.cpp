@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -457,3 +458,49 @@ TEST(NavReader, AgreesWithTheReferenceOnRandomText) {
 }
 
 } // namespace
+
+// What a sample's text was: each number as written and its line, the rest
+// of the line thrown away, whatever the reads' sizes; and the way on after
+// a malformed line.
+TEST(NavReader, TheSampleTextOnRequest) {
+    const std::string text =
+        "1 +2.50 3\n4e0 5 6 .7 eight nine\n  x 8\n" + std::string(600, ' ') + "9 1 2 3 4 5 6\n";
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(chunk);
+        MemorySource memory{text, chunk};
+        NavInput input(memory.source(), kMinimumInputCapacity);
+        SampleText sampleText;
+        input.text = &sampleText;
+        NavSample sample;
+        ASSERT_EQ(readNavSample(input, sample), ReadOutcome::Complete);
+        EXPECT_EQ(sampleText.numbers, "1+2.5034e056.7");
+        EXPECT_EQ(sampleText.count, 7u);
+        EXPECT_EQ(sampleText.ends, (std::array<std::size_t, 7>{1, 6, 7, 10, 11, 12, 14}));
+        EXPECT_EQ(sampleText.lines, (std::array<std::uint64_t, 7>{1, 1, 1, 2, 2, 2, 2}));
+        EXPECT_EQ(sampleText.rest, " eight nine");
+        EXPECT_FALSE(sampleText.restCut);
+        EXPECT_EQ(sample.column7, 0.7);
+
+        ASSERT_EQ(readNavSample(input, sample), ReadOutcome::Malformed);
+        EXPECT_EQ(input.fault.line, 3u);
+        EXPECT_EQ(sampleText.count, 0u);
+        ASSERT_TRUE(skipRestOfLine(input));
+        EXPECT_EQ(input.line, 4u);
+        input.fault = {};
+        ASSERT_EQ(readNavSample(input, sample), ReadOutcome::Complete);
+        EXPECT_EQ(sampleText.lines[0], 4u);
+        EXPECT_EQ(sample.time, 9.0);
+        ASSERT_EQ(readNavSample(input, sample), ReadOutcome::EndOfInput);
+        EXPECT_FALSE(skipRestOfLine(input));
+    }
+    // A rest beyond the 512 characters that the reader throws away.
+    const std::string longRest = "1 2 3 4 5 6 7" + std::string(600, 'x') + "\n";
+    MemorySource memory{longRest};
+    NavInput input(memory.source());
+    SampleText sampleText;
+    input.text = &sampleText;
+    NavSample sample;
+    ASSERT_EQ(readNavSample(input, sample), ReadOutcome::Complete);
+    EXPECT_TRUE(sampleText.restCut);
+    EXPECT_EQ(sampleText.rest, std::string(512, 'x'));
+}

@@ -144,6 +144,19 @@ enum class NumberRead { Stored, Failed, End };
 
 // The careful road: any number, one character at a time, across reads and
 // of any length, in bounded space.
+// Adds a piece of a number's text to the sample's texts, while they fit.
+void keepText(SampleText* text, const char* first, const char* last) {
+    if (text == nullptr || text->cut) {
+        return;
+    }
+    const auto size = static_cast<std::size_t>(last - first);
+    if (text->numbers.size() + size > kSampleTextLimit) {
+        text->cut = true;
+        return;
+    }
+    text->numbers.append(first, size);
+}
+
 NumberRead readNumberCarefully(NavInput& input, double& value) {
     InputBuffer& buffer = input.buffer;
     const std::uint64_t line = input.line;
@@ -158,6 +171,7 @@ NumberRead readNumberCarefully(NavInput& input, double& value) {
                 takenStart[taken] = *p;
             }
         }
+        keepText(input.text, buffer.next, p);
         buffer.next = p;
         if (p < buffer.last) {
             break;
@@ -189,8 +203,28 @@ bool tookShortNumber(InputBuffer& buffer, const char* p, double& value) {
     return true;
 }
 
+// The careful road alone, keeping the number's text and line: for a reader
+// that asked for them, where speed is second.
+NumberRead readNumberKeepingText(NavInput& input, double& value) {
+    if (!skipWhiteSpace(input)) {
+        return NumberRead::End;
+    }
+    SampleText& text = *input.text;
+    const std::uint64_t line = input.line;
+    const NumberRead read = readNumberCarefully(input, value);
+    if (read == NumberRead::Stored) {
+        text.ends[text.count] = text.numbers.size();
+        text.lines[text.count] = line;
+        ++text.count;
+    }
+    return read;
+}
+
 NumberRead readNumber(NavInput& input, double& value) {
     InputBuffer& buffer = input.buffer;
+    if (input.text != nullptr) {
+        return readNumberKeepingText(input, value);
+    }
     // The usual case first: at most one space or tab, then a number of the
     // short form, well inside the buffer. Most lines that the kernels leave
     // to the reader have such numbers: a line with more than seven, for one,
@@ -232,7 +266,13 @@ bool discardRestOfLine(NavInput& input) {
             continue;
         }
         const std::size_t span = std::min(available, budget);
-        if (const void* lineFeed = std::memchr(buffer.next, '\n', span)) {
+        const void* lineFeed = std::memchr(buffer.next, '\n', span);
+        if (input.text != nullptr) {
+            const char* const end =
+                lineFeed != nullptr ? static_cast<const char*>(lineFeed) : buffer.next + span;
+            input.text->rest.append(buffer.next, end);
+        }
+        if (lineFeed != nullptr) {
             buffer.next = static_cast<const char*>(lineFeed) + 1;
             ++input.line;
             buffer.atLineStart = true;
@@ -241,6 +281,9 @@ bool discardRestOfLine(NavInput& input) {
         buffer.next += span;
         budget -= span;
         if (budget == 0) {
+            if (input.text != nullptr) {
+                input.text->restCut = true;
+            }
             return true;
         }
     }
@@ -251,6 +294,13 @@ bool discardRestOfLine(NavInput& input) {
 ReadOutcome readNavSample(NavInput& input, NavSample& sample) {
     double* const fields[] = {&sample.time,    &sample.column2, &sample.column3, &sample.column4,
                               &sample.column5, &sample.column6, &sample.column7};
+    if (SampleText* const text = input.text; text != nullptr) {
+        text->numbers.clear();
+        text->count = 0;
+        text->cut = false;
+        text->rest.clear();
+        text->restCut = false;
+    }
     for (double* field : fields) {
         switch (readNumber(input, *field)) {
         case NumberRead::Stored:
@@ -268,6 +318,22 @@ ReadOutcome readNavSample(NavInput& input, NavSample& sample) {
         return ReadOutcome::EndOfInput;
     }
     return ReadOutcome::Complete;
+}
+
+bool skipRestOfLine(NavInput& input) {
+    InputBuffer& buffer = input.buffer;
+    for (;;) {
+        if (const void* lineFeed = std::memchr(buffer.next, '\n', unreadSize(buffer))) {
+            buffer.next = static_cast<const char*>(lineFeed) + 1;
+            ++input.line;
+            buffer.atLineStart = true;
+            return true;
+        }
+        buffer.next = buffer.last;
+        if (!refill(input)) {
+            return false;
+        }
+    }
 }
 
 std::uint64_t inputPosition(const NavInput& input) {

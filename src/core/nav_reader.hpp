@@ -7,6 +7,7 @@
 #include "core/byte_io.hpp"
 #include "core/nav_sample.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,12 +74,30 @@ struct InputBuffer {
 
 } // namespace nav_detail
 
+// Bytes of a sample's numbers' texts that SampleText keeps.
+inline constexpr std::size_t kSampleTextLimit = 4096;
+
+// Where a sample's numbers stood and how they were written, for a reader of
+// the text that looks at more than the values (trelvo-check): filled by
+// readNavSample when the input points at one, whatever the outcome.
+struct SampleText {
+    std::string numbers;                  // the texts of the numbers read, one after another
+    std::array<std::size_t, 7> ends{};    // where each number's text ends in numbers
+    std::array<std::uint64_t, 7> lines{}; // the line each number stands on
+    std::size_t count = 0;                // the numbers read (and stored) by the last call
+    bool cut = false;                     // the texts went beyond kSampleTextLimit: numbers is not whole
+    std::string rest;                     // Complete: the rest of the seventh number's line as thrown away,
+                                          // without its line feed
+    bool restCut = false;                 // that rest ran to its 512 characters with no line feed
+};
+
 // The navigation text input over a byte source. It owns no file; the run does.
 struct NavInput {
     explicit NavInput(ByteSource source, std::size_t capacity = kDefaultInputCapacity);
 
-    std::uint64_t line = 1; // the line the reader stands on: line feeds read so far, plus one
-    ReadFault fault;        // Kind::None until something stops the reader, then kept
+    std::uint64_t line = 1;     // the line the reader stands on: line feeds read so far, plus one
+    ReadFault fault;            // Kind::None until something stops the reader, then kept
+    SampleText* text = nullptr; // when set, each read describes its sample here
     nav_detail::InputBuffer buffer;
 };
 
@@ -89,6 +108,12 @@ struct NavInput {
 // the line feed that ends its rest of line (or its 512 characters) was read,
 // its last number may be cut, and it ends the input instead.
 ReadOutcome readNavSample(NavInput& input, NavSample& sample);
+
+// For a reader that goes on after a Malformed sample: throws away the rest
+// of the line the reader stands on, up to and including its line feed,
+// however long it is. Returns false when the input ended first. A failed
+// number stays the input's fault.
+bool skipRestOfLine(NavInput& input);
 
 // How many bytes of the text, as read (a CR LF pair counting once), have been
 // read.

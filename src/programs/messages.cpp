@@ -80,3 +80,32 @@ std::string messageLine(std::string_view program, std::string_view file, std::ui
     message += '\n';
     return message;
 }
+
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else if (byte >= 0x80) {
+            char32_t point = 0;
+            if (const std::size_t length = utf8Sequence(text.substr(i), point); length != 0) {
+                out.append(text.substr(i, length));
+                i += length;
+                continue;
+            }
+            out += "\\ufffd";
+        } else {
+            out += c;
+        }
+        ++i;
+    }
+    out += '"';
+    return out;
+}

@@ -19,6 +19,11 @@ std::string escaped(std::string_view text);
 // the quote and the backslash escaped too so that the quoted text stays one.
 std::string inQuotes(std::string_view text);
 
+// A JSON string: quotes, backslashes and control bytes escaped. JSON text
+// is Unicode, so a byte that is not UTF-8 cannot be carried: it becomes the
+// replacement character, and the line stays valid JSON.
+std::string jsonString(std::string_view text);
+
 // A message line: "PROGRAM: FILE: REASON" or, where a line of the file is at
 // fault, "PROGRAM: FILE:LINE: REASON", with the file escaped.
 std::string messageLine(std::string_view program, std::string_view file, std::uint64_t line,

@@ -209,39 +209,6 @@ char separator(DumpFormat format) {
     return format == DumpFormat::Table ? ' ' : ',';
 }
 
-// A JSON string: quotes, backslashes and control bytes escaped. JSON text
-// is Unicode, so a byte that is not UTF-8 cannot be carried: it becomes the
-// replacement character, and the line stays valid JSON.
-std::string jsonString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else if (byte >= 0x80) {
-            char32_t point = 0;
-            if (const std::size_t length = utf8Sequence(text.substr(i), point); length != 0) {
-                out.append(text.substr(i, length));
-                i += length;
-                continue;
-            }
-            out += "\\ufffd";
-        } else {
-            out += c;
-        }
-        ++i;
-    }
-    out += '"';
-    return out;
-}
-
 // The columns that a shown file field takes: one per character, that is per
 // byte that does not continue a UTF-8 sequence.
 std::size_t columnsOf(std::string_view field) {

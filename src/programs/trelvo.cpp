@@ -8,12 +8,14 @@
 #include "platform/platform.hpp"
 #include "programs/exit_status.hpp"
 #include "programs/messages.hpp"
+#include "programs/output_refusals.hpp"
 #include "programs/trelvo_cli.hpp"
 
 #include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,114 +79,97 @@ int readInput(void* context, char* destination, std::size_t size, std::size_t& g
     return readSome(*static_cast<const File*>(context), destination, size, got);
 }
 
-// The one place where a failure becomes a message and a status.
-int report(std::string_view file, std::uint64_t line, std::string_view reason) {
-    (void)writeText(StandardStream::Error, messageLine("trelvo", file, line, reason));
-    return kStatusFailure;
-}
+// What ends a run early, or the end of a completed run (no file): the file
+// at fault, the line when one is, the reason and the status.
+struct Outcome {
+    std::string_view file;
+    std::uint64_t line = 0;
+    std::string reason;
+    int status = kStatusSuccess;
+};
 
-int report(std::string_view file, std::string_view reason) {
-    return report(file, 0, reason);
+Outcome failure(std::string_view file, std::string reason, std::uint64_t line = 0) {
+    return {file, line, std::move(reason), kStatusFailure};
 }
 
 // A signal ended the run: the status a shell gives a process that the
 // signal ended, 128 + its number.
-int reportInterruption(std::string_view outputPath) {
+Outcome interrupted(std::string_view outputPath) {
     const int signal = interruption();
-    (void)report(outputPath, "interrupted by " + signalName(signal));
-    return kStatusSignalBase + signal;
+    return {outputPath, 0, "interrupted by " + signalName(signal), kStatusSignalBase + signal};
 }
 
-int print(const TimeSpan& span) {
-    return writeText(StandardStream::Output, spanLine(span));
-}
-
-// What an output path must not name: the standard output, where the span
-// line goes, and the standard error, where the messages go.
-constexpr std::string_view kIsStandardOutput = "output is standard output, where the time span goes";
-constexpr std::string_view kIsStandardError = "output is standard error, where the messages go";
-
-int run(const std::vector<std::string>& args) {
-    if (args.size() != 3) {
-        (void)writeText(StandardStream::Error, kUsage);
-        return kStatusUsage;
+// The one place where an outcome becomes a message and a status.
+int report(const Outcome& outcome) {
+    if (!outcome.file.empty()) {
+        (void)writeText(StandardStream::Error,
+                        messageLine("trelvo", outcome.file, outcome.line, outcome.reason));
     }
-    const std::string& inputPath = args[0];
-    const std::string& outputPath = args[1];
+    return outcome.status;
+}
 
-    // The input is opened and checked before the output is touched, so that
-    // a mistyped input name leaves an earlier output as it was.
+// One conversion: both files and what the run learns on the way.
+struct Run {
+    const std::string& inputPath;
+    const std::string& outputPath;
     File input;
     FileIdentity inputIdentity;
-    if (const int error = openForReading(inputPath, input); error != 0) {
-        return interruption() != 0 ? reportInterruption(outputPath) : report(inputPath, systemReason(error));
-    }
-    if (const int error = identify(input, inputIdentity); error != 0) {
-        return report(inputPath, systemReason(error));
-    }
-    if (inputIdentity.kind == FileKind::Directory) {
-        return report(inputPath, systemReason(EISDIR));
-    }
-    if (isUnreadableStandardInput(inputIdentity)) {
-        return report(inputPath, systemReason(EBADF));
-    }
-
-    // The standard streams by name, whatever they are (a terminal, a pipe):
-    // the records would be mixed with the span line or the messages.
-    if (StandardStream stream{}; namesStandardStream(outputPath, stream) && stream != StandardStream::Input) {
-        return report(outputPath, stream == StandardStream::Output ? kIsStandardOutput : kIsStandardError);
-    }
-    // An existing output is opened without truncation: one that is the input
-    // itself (by path, hard link or symbolic link), or a standard stream by
-    // another name, is refused before a byte of it is lost. A standard
-    // stream that is a file but cannot be identified is taken to be the
-    // output: better refused than overwritten.
-    OutputFile output{outputPath, {}};
-    if (const int error = openExistingForWriting(outputPath, output.file); error != 0 && error != ENOENT) {
-        return interruption() != 0 ? reportInterruption(outputPath) : report(outputPath, systemReason(error));
-    }
-    if (output.file.isOpen()) {
-        FileIdentity outputIdentity;
-        if (const int error = identify(output.file, outputIdentity); error != 0) {
-            return report(outputPath, systemReason(error));
-        }
-        if (sameFile(inputIdentity, outputIdentity)) {
-            return report(outputPath, "output is the same file as the input");
-        }
-        struct Standard {
-            StandardStream stream;
-            std::string_view name;
-            std::string_view refusal;
-        };
-        for (const Standard& standard :
-             {Standard{StandardStream::Output, "standard output", kIsStandardOutput},
-              Standard{StandardStream::Error, "standard error", kIsStandardError}}) {
-            FileIdentity identity;
-            if (const int error = identifyStandard(standard.stream, identity); error != 0 && error != EBADF) {
-                return report(outputPath, "cannot tell whether the output is " + std::string(standard.name) +
-                                              ": " + systemReason(error));
-            }
-            if (sameFile(outputIdentity, identity)) {
-                return report(outputPath, standard.refusal);
-            }
-        }
-        output.regular = outputIdentity.kind == FileKind::Regular;
-    }
-
-    const std::int32_t day = parseDay(args[2]);
+    OutputFile output;
     TimeSpan span;
-    NavInput navInput({readInput, &input});
-    OutputBuffer recordOutput({writeOutput, &output}, kDefaultOutputCapacity);
-    ConversionResult result = convert(navInput, recordOutput, day, span);
+};
+
+// The input is opened and checked before the output is touched, so that a
+// mistyped input name leaves an earlier output as it was.
+Outcome checkInput(Run& run) {
+    if (const int error = openForReading(run.inputPath, run.input); error != 0) {
+        return interruption() != 0 ? interrupted(run.outputPath)
+                                   : failure(run.inputPath, systemReason(error));
+    }
+    if (const int error = identify(run.input, run.inputIdentity); error != 0) {
+        return failure(run.inputPath, systemReason(error));
+    }
+    if (run.inputIdentity.kind == FileKind::Directory) {
+        return failure(run.inputPath, systemReason(EISDIR));
+    }
+    if (isUnreadableStandardInput(run.inputIdentity)) {
+        return failure(run.inputPath, systemReason(EBADF));
+    }
+    return {};
+}
+
+// An existing output is opened without truncation and refused, before a
+// byte of it is lost, when it is the input or a standard stream.
+Outcome checkOutput(Run& run) {
+    FileIdentity outputIdentity;
+    const OutputCheck check = openOutputChecked(run.outputPath, run.inputIdentity, "the time span",
+                                                run.output.file, outputIdentity);
+    if (check.error != 0) {
+        return interruption() != 0 ? interrupted(run.outputPath)
+                                   : failure(run.outputPath, systemReason(check.error));
+    }
+    if (check.refused()) {
+        return failure(run.outputPath, check.refusal);
+    }
+    run.output.regular = run.output.file.isOpen() && outputIdentity.kind == FileKind::Regular;
+    return {};
+}
+
+// Converts the whole input, then closes both files; the output keeps whole
+// records only when the run stops early.
+Outcome convertInput(Run& run, std::int32_t day) {
+    NavInput navInput({readInput, &run.input});
+    OutputBuffer recordOutput({writeOutput, &run.output}, kDefaultOutputCapacity);
+    ConversionResult result = convert(navInput, recordOutput, day, run.span);
     if (result.outcome == ConversionOutcome::Completed && interruption() == 0) {
         // A run that converted nothing still leaves an empty output.
-        if (const int error = startOutput(output); error != 0) {
+        if (const int error = startOutput(run.output); error != 0) {
             result.outcome = ConversionOutcome::WriteFailed;
             result.writeError = error;
         }
     }
 
-    (void)closeFile(input); // everything needed from it has been read
+    (void)closeFile(run.input); // everything needed from it has been read
+    OutputFile& output = run.output;
     const bool stopped = result.outcome != ConversionOutcome::Completed || interruption() != 0;
     if (stopped && output.started && output.regular) {
         // A write that failed part way (a full disk, a file-size limit, a
@@ -194,23 +179,47 @@ int run(const std::vector<std::string>& args) {
     }
     const int closeError = output.file.isOpen() ? closeFile(output.file) : 0;
     if (interruption() != 0) {
-        return reportInterruption(outputPath);
+        return interrupted(run.outputPath);
     }
     if (result.outcome != ConversionOutcome::Completed) {
-        const ConversionFailure failure = describeFailure(result, inputPath, outputPath);
-        return report(failure.file, failure.line,
-                      failure.error != 0 ? systemReason(failure.error) : failure.reason);
+        const ConversionFailure described = describeFailure(result, run.inputPath, run.outputPath);
+        return failure(described.file,
+                       described.error != 0 ? systemReason(described.error) : described.reason,
+                       described.line);
     }
     if (closeError != 0) {
-        return report(outputPath, systemReason(closeError));
+        return failure(run.outputPath, systemReason(closeError));
     }
-    if (const int error = print(span); error != 0) {
+    return {};
+}
+
+Outcome printSpan(const TimeSpan& span) {
+    if (const int error = writeText(StandardStream::Output, spanLine(span)); error != 0) {
         if (error == EPIPE) {
             endAsBrokenPipe(); // as a Unix command into a pipe whose reader has gone
         }
-        return report("standard output", systemReason(error));
+        return failure("standard output", systemReason(error));
     }
-    return kStatusSuccess;
+    return {};
+}
+
+// The run reads as it goes: the input is checked before the output is
+// touched, the records written, and the span printed.
+int run(const std::vector<std::string>& args) {
+    if (args.size() != 3) {
+        (void)writeText(StandardStream::Error, kUsage);
+        return kStatusUsage;
+    }
+    Run conversion{args[0], args[1], {}, {}, OutputFile{args[1], {}}, {}};
+    for (Outcome (*step)(Run&) : {checkInput, checkOutput}) {
+        if (Outcome outcome = step(conversion); outcome.status != kStatusSuccess) {
+            return report(outcome);
+        }
+    }
+    if (Outcome outcome = convertInput(conversion, parseDay(args[2])); outcome.status != kStatusSuccess) {
+        return report(outcome);
+    }
+    return report(printSpan(conversion.span));
 }
 
 } // namespace

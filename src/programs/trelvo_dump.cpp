@@ -8,6 +8,7 @@
 #include "platform/platform.hpp"
 #include "programs/exit_status.hpp"
 #include "programs/messages.hpp"
+#include "programs/output_refusals.hpp"
 #include "programs/record_dump.hpp"
 #include "programs/record_plot.hpp"
 #include "programs/record_summary.hpp"
@@ -316,8 +317,8 @@ int plotFile(std::string_view name, const std::string& plotPath, bool withSummar
         report(plotPath, systemReason(error));
         return kStatusFailure;
     }
-    if (sameFile(inputIdentity, outputIdentity)) {
-        report(plotPath, "output is the same file as the input");
+    if (const std::string refusal = sameAsInput(inputIdentity, outputIdentity); !refusal.empty()) {
+        report(plotPath, refusal);
         return kStatusFailure;
     }
     const std::string svg = plotSvg(*plot, *summary, name);

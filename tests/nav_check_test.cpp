@@ -1,0 +1,298 @@
+#include "programs/nav_check.hpp"
+
+#include "core/conversion.hpp"
+#include "core/nav_reader.hpp"
+#include "core/time_span.hpp"
+#include "line_maker.hpp"
+#include "memory_io.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The cleaned text's parts, kept in memory; a part of index failPart
+// fails to start.
+struct CleanedParts {
+    std::vector<std::string> parts;
+    std::size_t failPart = static_cast<std::size_t>(-1);
+    std::size_t room = static_cast<std::size_t>(-1);
+
+    CleanedSink sink() { return {&CleanedParts::start, &CleanedParts::write, this}; }
+
+    static int start(void* context, std::size_t part) {
+        auto& self = *static_cast<CleanedParts*>(context);
+        if (part == self.failPart) {
+            return EACCES;
+        }
+        self.parts.emplace_back();
+        return 0;
+    }
+    static int write(void* context, std::string_view bytes) {
+        auto& self = *static_cast<CleanedParts*>(context);
+        if (bytes.size() > self.room) {
+            return ENOSPC;
+        }
+        self.room -= bytes.size();
+        self.parts.back() += bytes;
+        return 0;
+    }
+};
+
+CheckReport check(std::string_view text, CleanedParts* cleaned = nullptr, std::size_t chunk = 1 << 20) {
+    MemorySource source{text, chunk};
+    if (cleaned == nullptr) {
+        return checkNavText(source.source());
+    }
+    const CleanedSink sink = cleaned->sink();
+    return checkNavText(source.source(), &sink);
+}
+
+// trelvo's records of a text: what convert writes up to where it stops.
+std::vector<unsigned char> recordsOf(std::string_view text) {
+    MemorySource source{text};
+    NavInput input(source.source());
+    MemorySink sink;
+    OutputBuffer output(sink.sink(), 1 << 16);
+    TimeSpan span;
+    (void)convert(input, output, 123, span);
+    (void)output.flush();
+    return sink.bytes;
+}
+
+struct Case {
+    std::string_view name;
+    std::string_view text;
+    Verdict verdict;
+    std::string_view brief;
+};
+
+// What the file's lines have: the verdict and the brief line name each
+// finding once; the report's own lines are checked below.
+TEST(NavCheck, EachKindOfTextHasItsVerdictAndItsBriefLine) {
+    const Case cases[] = {
+        {"clean",
+         "10.0 52.1 13.0 3000 1.0 0.5 80.0\n10.1 52.1 13.0 3000 1.0 0.5 80.0\n"
+         "10.2 52.2 13.1 3001 1.1 0.6 81.0\n",
+         Verdict::Ok,
+         "f: ok, samples 3, 10:00:00.000000 to 10:12:00.000000, rate 0.00277778 Hz, gaps 0 (0.000000 s), "
+         "backward 0, midnight none, first bad line none\n"},
+        {"a cut line",
+         "10.0 52.1 13.0 3000 1.0 0.5 80.0\n10.1 52.1 13.0 3000\n10.2 52.2 13.1 3001 1.1 0.6 81.0\n"
+         "10.3 52.3 13.2 3002 1.2 0.7 82.0\n",
+         Verdict::Findings,
+         "f: findings, samples 3, 10:00:00.000000 to 10:18:00.000000, rate 0.00277778 Hz, gaps 1 (360.000000 "
+         "s), "
+         "backward 0, midnight none, first bad line 2\n"},
+        {"three malformed lines",
+         "1 1 2 3 4 5 6\nnan 1 2 3 4 5 6\n2 1 2 3 4 5 6\n3 1 2 x 4 5 6\n4 1 2 3 4 5 6\n5 1 2 3 4 5 1e999\n"
+         "6 1 2 3 4 5 6\n",
+         Verdict::Findings,
+         "f: findings, samples 4, 01:00:00.000000 to 06:00:00.000000, rate 0.000166667 Hz, gaps 0 (0.000000 "
+         "s), "
+         "backward 0, midnight none, first bad line 2\n"},
+        {"a header", "time lat lon alt pitch roll heading\n1 1 2 3 4 5 6\n2 1 2 3 4 5 6\n", Verdict::Findings,
+         "f: findings, samples 2, 01:00:00.000000 to 02:00:00.000000, rate 0.000277778 Hz, gaps 0 (0.000000 "
+         "s), "
+         "backward 0, midnight none, first bad line 1\n"},
+        {"comments", "1 1 2 3 4 5 6\n# note\n2 1 2 3 4 5 6\n", Verdict::Findings,
+         "f: findings, samples 2, 01:00:00.000000 to 02:00:00.000000, rate 0.000277778 Hz, gaps 0 (0.000000 "
+         "s), "
+         "backward 0, midnight none, first bad line 2\n"},
+        {"a midnight crossing",
+         "23.999 1 2 3 4 5 6\n23.9995 1 2 3 4 5 6\n0.0005 1 2 3 4 5 6\n0.001 1 2 3 4 5 6\n",
+         Verdict::Findings,
+         "f: findings, samples 4, 23:59:56.400000 to 24:00:03.600000, rate 0.555556 Hz, gaps 1 (1.800000 s), "
+         "backward 0, midnight line 3, first bad line none\n"},
+        {"a restart",
+         "1 1 2 3 4 5 6\n1.001 1 2 3 4 5 6\n1.002 1 2 3 4 5 6\n0.5 1 2 3 4 5 6\n0.501 1 2 3 4 5 6\n"
+         "0.501 1 2 3 4 5 6\n",
+         Verdict::Findings,
+         "f: findings, samples 6, 01:00:00.000000 to 00:30:03.600000, rate 0.277778 Hz, gaps 0 (0.000000 s), "
+         "backward 1, midnight none, first bad line none\n"},
+        {"a dropout",
+         "1 1 2 3 4 5 6\n1.001 1 2 3 4 5 6\n1.002 1 2 3 4 5 6\n1.010 1 2 3 4 5 6\n1.011 1 2 3 4 5 6\n",
+         Verdict::Findings,
+         "f: findings, samples 5, 01:00:00.000000 to 01:00:39.599999, rate 0.277778 Hz, gaps 1 (25.200001 "
+         "s), "
+         "backward 0, midnight none, first bad line none\n"},
+        {"a zero time", "1 1 2 3 4 5 6\n0 1 2 3 4 5 6\n2 1 2 3 4 5 6\n", Verdict::Findings,
+         "f: findings, samples 3, 01:00:00.000000 to 02:00:00.000000, rate 0.000277778 Hz, gaps 0 (0.000000 "
+         "s), "
+         "backward 0, midnight none, first bad line 2\n"},
+        {"a partial end", "1 1 2 3 4 5 6\n2 1 2 3 4 5 6\n3 1 2", Verdict::Findings,
+         "f: findings, samples 2, 01:00:00.000000 to 02:00:00.000000, rate 0.000277778 Hz, gaps 0 (0.000000 "
+         "s), "
+         "backward 0, midnight none, first bad line 3\n"},
+        {"binary bytes", std::string_view("1 1 2 3 4 5 6\n\0\0\0\173 1 2\n3 1 2 3 4 5 6\n", 36),
+         Verdict::Findings,
+         "f: findings, samples 1, 01:00:00.000000 to 01:00:00.000000, rate none, gaps 0 (0.000000 s), "
+         "backward 0, midnight none, first bad line 2\n"},
+        // The record of the middle line reads 13:30:08.000000: its seconds
+        // come one short of the product its microseconds are built on.
+        {"a time just below a whole second",
+         "13.502494444 1 2 3 4 5 6\n13.502500000 1 2 3 4 5 6\n13.502505556 1 2 3 4 5 6\n", Verdict::Ok,
+         "f: ok, samples 3, 13:30:08.979998 to 13:30:09.020001, rate 49.9963 Hz, gaps 0 (0.000000 s), "
+         "backward 0, midnight none, first bad line none\n"},
+        {"CR LF", "1 1 2 3 4 5 6\r\n2 1 2 3 4 5 6\r\n", Verdict::Ok,
+         "f: ok, samples 2, 01:00:00.000000 to 02:00:00.000000, rate 0.000277778 Hz, gaps 0 (0.000000 s), "
+         "backward 0, midnight none, first bad line none\n"},
+        {"an empty file", "", Verdict::Findings,
+         "f: findings, samples 0, times none, rate none, gaps 0 (0.000000 s), backward 0, midnight none, "
+         "first bad line none\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{7}}) {
+            const CheckReport report = check(c.text, nullptr, chunk);
+            EXPECT_EQ(verdictOf(report), c.verdict);
+            EXPECT_EQ(briefLine(report, "f"), c.brief);
+        }
+    }
+}
+
+TEST(NavCheck, TheReportSaysWhatTrelvoDoesAndListsEveryBadLine) {
+    EXPECT_EQ(reportText(check("1 1 2 3 4 5 6\nnan 1 2 3 4 5 6\n2 1 2 3 4 5 6\n3 1 2 x 4 5 6\n"
+                               "4 1 2 3 4 5 6 7 8\n5 1 2 3 4 5 1e999\n6 1 2 3\n7 1 2 3 4 5 6\n8 1"),
+                         "leg.nav"),
+              "leg.nav: findings\n"
+              "  trelvo: stops at line 2: not a number: \"nan\", after 1 record\n"
+              "  samples: 4, from 01:00:00.000000 to 07:00:00.000000, median interval 7200.000000 s "
+              "(0.000138889 Hz)\n"
+              "  malformed line 2: not a number: \"nan\"\n"
+              "  malformed line 4: not a number: \"x\"\n"
+              "  malformed line 6: number out of range: \"1e999\"\n"
+              "  samples that trelvo reads from more than one line (a line cut short?): 1 (line 7)\n"
+              "  lines with fewer than seven numbers, left out: 1 (line 7)\n"
+              "  lines with more than seven numbers (trelvo takes the first seven): 1 (line 5)\n"
+              "  partial sample at the end, from line 9, which trelvo drops\n");
+    EXPECT_EQ(reportText(check("time lat lon\n# a comment\n1 1 2 3 4 5 6\n"), "h"),
+              "h: findings\n"
+              "  trelvo: stops at line 1: not a number: \"time\", after 0 records\n"
+              "  samples: 1, from 01:00:00.000000 to 01:00:00.000000, no step forward\n"
+              "  header lines before the first sample, left out: 1 (line 1)\n"
+              "  comment lines, left out: 1 (line 2)\n");
+    EXPECT_EQ(reportText(check("2 1 2 3 4 5 6\n1 1 2 3 4 5 6\n"), "r"),
+              "r: findings\n"
+              "  trelvo: writes 2 records and prints \" 1 0 0_ 2 0 0\"\n"
+              "  samples: 2, from 02:00:00.000000 to 01:00:00.000000, no step forward\n"
+              "  backward steps (a restart?): 1 (line 2)\n");
+}
+
+TEST(NavCheck, AfterFiveBadLinesTheRestAreCounted) {
+    std::string text;
+    for (int i = 0; i < 8; ++i) {
+        text += "1 2 nan\n";
+    }
+    text += "1 1 2 3 4 5 6\n";
+    const CheckReport report = check(text);
+    EXPECT_EQ(report.malformed.size(), kListedLines);
+    EXPECT_EQ(report.malformedCount, 8u);
+    EXPECT_NE(reportText(report, "f").find("  malformed lines: 8 in all\n"), std::string::npos);
+}
+
+TEST(NavCheck, TheCleanedTextHasEveryWholeSampleAndAPartPerDay) {
+    CleanedParts cleaned;
+    const CheckReport report = check("# leg 7\n"
+                                     "23.998 52.1 13.0 3000 1.0 0.5 80.0\n"
+                                     "23.9985 52.1 13.0\n"
+                                     "23.999 52.2 13.1 3001 1.1 0.6 81.0\n"
+                                     "23.9995 52.2 nan 3001 1.1 0.6 81.0\n"
+                                     "0.0005   +52.20e0 13.1 3001 1.1 0.6 81.0 extra\n"
+                                     "0.001 52.3 13.2 3002 1.2 0.7 82.0\n",
+                                     &cleaned);
+    EXPECT_EQ(verdictOf(report), Verdict::Findings);
+    EXPECT_EQ(report.parts, 2u);
+    ASSERT_EQ(cleaned.parts.size(), 2u);
+    EXPECT_EQ(cleaned.parts[0], "23.998 52.1 13.0 3000 1.0 0.5 80.0\n23.999 52.2 13.1 3001 1.1 0.6 81.0\n");
+    EXPECT_EQ(cleaned.parts[1],
+              "0.0005 +52.20e0 13.1 3001 1.1 0.6 81.0\n0.001 52.3 13.2 3002 1.2 0.7 82.0\n");
+    EXPECT_EQ(report.time.midnight.lines, std::vector<std::uint64_t>{6});
+    EXPECT_EQ(report.comments.count, 1u);
+    EXPECT_EQ(report.malformedCount, 1u);
+    EXPECT_EQ(report.shortLines.lines, std::vector<std::uint64_t>{3});
+    EXPECT_EQ(report.longLines.lines, std::vector<std::uint64_t>{6});
+}
+
+// Beyond the 512 characters after the seventh number trelvo reads on within
+// the line: what it takes from there is no sample of the cleaned text.
+TEST(NavCheck, ALineCutAtTheRestLimit) {
+    CleanedParts cleaned;
+    const CheckReport report =
+        check("1 1 2 3 4 5 6" + std::string(600, ' ') + "7\n2 1 2 3 4 5 6\n3 1 2 3 4 5 6\n", &cleaned);
+    EXPECT_EQ(report.records, 3u); // trelvo's second record comes from the 7 and line 2
+    EXPECT_EQ(report.samples, 3u);
+    EXPECT_EQ(report.cutRests.lines, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(report.shortLines.count, 0u);
+    ASSERT_EQ(cleaned.parts.size(), 1u);
+    EXPECT_EQ(cleaned.parts[0], "1 1 2 3 4 5 6\n2 1 2 3 4 5 6\n3 1 2 3 4 5 6\n");
+}
+
+TEST(NavCheck, AFailedReadOrWriteFailsTheCheck) {
+    MemorySource failing{"1 1 2 3 4 5 6\n2 1 2", 1 << 20, true};
+    const CheckReport read = checkNavText(failing.source());
+    EXPECT_EQ(read.readError, EIO);
+    EXPECT_EQ(read.readErrorLine, 2u);
+    EXPECT_EQ(verdictOf(read), Verdict::Failed);
+
+    CleanedParts full;
+    full.room = 20;
+    const CheckReport written = check("1 1 2 3 4 5 6\n2 1 2 3 4 5 6\n3 1 2 3 4 5 6\n", &full);
+    EXPECT_EQ(written.writeError, ENOSPC);
+    EXPECT_EQ(written.samples, 3u); // the check goes on to the end
+    EXPECT_EQ(verdictOf(written), Verdict::Failed);
+
+    CleanedParts refused;
+    refused.failPart = 1;
+    const CheckReport second = check("23.9 1 2 3 4 5 6\n0.1 1 2 3 4 5 6\n", &refused);
+    EXPECT_EQ(second.writeError, EACCES);
+}
+
+TEST(NavCheck, TheJsonLineHasEveryKeyEvenWhenThereIsNothing) {
+    EXPECT_EQ(jsonLine(check(""), "e\"mpty"),
+              "{\"file\":\"e\\\"mpty\",\"verdict\":\"findings\",\"samples\":0,\"records\":0,\"trelvo_"
+              "completes\":true,"
+              "\"span_line\":\"24 036_ 0 0-36\",\"stop_line\":null,\"stop_reason\":null,\"first_time\":null,"
+              "\"last_time\":null,\"median_interval_us\":0,\"gaps\":0,\"missing_us\":0,\"longest_gap_us\":0,"
+              "\"backward_steps\":0,\"repeated_times\":0,\"midnight_crossings\":0,\"midnight_lines\":[],"
+              "\"malformed_lines\":0,\"header_lines\":0,\"comment_lines\":0,\"multi_line_samples\":0,"
+              "\"short_lines\":0,\"long_lines\":0,\"cut_lines\":0,\"zero_times\":0,\"partial_end_line\":null,"
+              "\"not_text_line\":null,\"first_bad_line\":null,\"parts\":0,\"error\":null}\n");
+}
+
+// The cleaned text of random lines: every line that trelvo converts alone
+// gives its record, in order, and no other line gives one; where the text
+// is clean, that is trelvo's own conversion of it.
+TEST(NavCheck, TheCleanedTextConvertsToTheRecordsOfEveryWholeLine) {
+    LineMaker maker(20261216);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        std::vector<unsigned char> expected;
+        for (int i = 0; i < 200; ++i) {
+            text += maker.line(); // now and then two lines: one sample with a line feed inside
+        }
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+            const std::vector<unsigned char> alone = recordsOf(std::string_view(text).substr(at, end - at));
+            expected.insert(expected.end(), alone.begin(), alone.end());
+            at = end;
+        }
+        CleanedParts cleaned;
+        const CheckReport report = check(text, &cleaned, 1 + static_cast<std::size_t>(round) * 97);
+        std::string all;
+        for (const std::string& part : cleaned.parts) {
+            all += part;
+        }
+        ASSERT_EQ(recordsOf(all), expected);
+        if (report.completes && report.multiLine.count == 0 && report.cutRests.count == 0) {
+            EXPECT_EQ(recordsOf(text), expected);
+        }
+    }
+}
+
+} // namespace
