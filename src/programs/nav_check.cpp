@@ -483,18 +483,6 @@ Verdict verdictOf(const CheckReport& r) {
     return clean ? Verdict::Ok : Verdict::Findings;
 }
 
-std::string_view verdictWord(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::Ok:
-        return "ok";
-    case Verdict::Findings:
-        return "findings";
-    case Verdict::Failed:
-        break;
-    }
-    return "failed";
-}
-
 std::string clockText(std::int64_t microseconds) {
     const bool negative = microseconds < 0;
     const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(microseconds)

@@ -9,6 +9,7 @@
 // the program words.
 
 #include "core/byte_io.hpp"
+#include "programs/verdict.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -101,13 +102,10 @@ struct CleanedSink {
 // sink, writes the cleaned text to it; after a failed write it writes no more.
 CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned = nullptr);
 
-enum class Verdict { Ok, Findings, Failed };
-
 // Failed: the text could not be read whole (or its cleaned text written);
 // Findings: trelvo would not convert every line of it, whole, into its own
 // record, or its time line has gaps, steps back or crosses midnight.
 Verdict verdictOf(const CheckReport& report);
-std::string_view verdictWord(Verdict verdict);
 
 // A time of the day in microseconds as HH:MM:SS.ffffff (hours beyond 23
 // after a midnight crossing).

@@ -269,18 +269,6 @@ Verdict summaryVerdict(const RecordSummary& s) {
     return findings ? Verdict::Findings : Verdict::Ok;
 }
 
-std::string_view verdictWord(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::Ok:
-        return "ok";
-    case Verdict::Findings:
-        return "findings";
-    case Verdict::Failed:
-        return "failed";
-    }
-    return "failed";
-}
-
 std::string summaryBrief(const RecordSummary& s, std::string_view name) {
     Text t;
     t << escaped(name) << ": " << verdictWord(summaryVerdict(s)) << ", "

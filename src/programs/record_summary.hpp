@@ -35,6 +35,7 @@
 #include "core/attitude_record.hpp"
 #include "programs/record_dump.hpp"
 #include "programs/time_line.hpp"
+#include "programs/verdict.hpp"
 
 #include <array>
 #include <cstddef>
@@ -159,9 +160,7 @@ void closeSummary(RecordSummary& summary, std::uint64_t reservedRecords, std::ui
 // recording; "findings", read whole but with no records, gaps, steps
 // backwards or repeated times; "failed", a record cut short or non-zero
 // reserved slots. A midnight crossing and mended records are no finding.
-enum class Verdict { Ok, Findings, Failed };
 Verdict summaryVerdict(const RecordSummary& summary);
-std::string_view verdictWord(Verdict verdict);
 
 // The brief form, one line: "NAME: VERDICT, N records, FIRST to LAST, RATE
 // Hz, G gaps missing S s, B backward steps, R repeated times, M midnight

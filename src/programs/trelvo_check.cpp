@@ -246,10 +246,8 @@ int run(const std::vector<std::string>& args) {
             } else {
                 message(report.failedFile, report.failure);
             }
-            status = kStatusFailure;
-        } else if (verdict == Verdict::Findings && status == kStatusSuccess) {
-            status = kStatusFindings;
         }
+        status = worseStatus(status, verdictStatus(verdict));
         const std::string text = form == Form::Brief  ? briefLine(report, name)
                                  : form == Form::Json ? jsonLine(report, name)
                                                       : reportText(report, name);

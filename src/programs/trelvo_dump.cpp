@@ -199,21 +199,6 @@ bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout&
 // How --summary shows each file.
 enum class SummaryForm { Text, Json, Brief };
 
-// Of two statuses of files, the one that says more is wrong: a failure, then
-// findings, then success.
-int worseStatus(int a, int b) {
-    const auto rank = [](int status) {
-        return status == kStatusSuccess ? 0 : status == kStatusFindings ? 1 : 2;
-    };
-    return rank(a) >= rank(b) ? a : b;
-}
-
-int verdictStatus(Verdict verdict) {
-    return verdict == Verdict::Ok         ? kStatusSuccess
-           : verdict == Verdict::Findings ? kStatusFindings
-                                          : kStatusFailure;
-}
-
 SummaryForm summaryForm(DumpFormat format, bool brief) {
     return format == DumpFormat::Json ? SummaryForm::Json : brief ? SummaryForm::Brief : SummaryForm::Text;
 }
