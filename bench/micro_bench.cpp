@@ -85,7 +85,7 @@ BENCHMARK(encodeRecords);
 // (argument 0) with the careful road alone.
 void convertAll(benchmark::State& state) {
     const std::string& text = sampleText();
-    const LineKernel* const kernel = state.range(0) != 0 ? &chosenLineKernel() : nullptr;
+    const LineKernel* const kernel = state.range(0) != 0 ? chosenLineKernel() : nullptr;
     for (auto _ : state) {
         StringSource source{&text};
         NavInput input({&StringSource::read, &source});

@@ -8,7 +8,7 @@
 // and just below, and zeros of either sign. The unit test checks a few
 // hundred thousand; the extended checks run number_path_check on 10^8.
 
-#include "core/decimal_to_double.hpp"
+#include "core/number/decimal_to_double.hpp"
 
 #include <array>
 #include <bit>

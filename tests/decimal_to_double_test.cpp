@@ -1,5 +1,5 @@
-#include "core/decimal_to_double.hpp"
-#include "core/powers_of_five.hpp"
+#include "core/number/decimal_to_double.hpp"
+#include "core/number/powers_of_five.hpp"
 #include "decimal_cases.hpp"
 
 #include <gtest/gtest.h>

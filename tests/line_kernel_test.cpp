@@ -51,7 +51,9 @@ CarefulLine carefulLine(std::string_view line) {
     NavInput input(memory.source());
     NavSample sample;
     CarefulLine careful;
-    if (readNavSample(input, sample) == ReadOutcome::Complete && inputPosition(input) == line.size() &&
+    // The reader counts a CR LF pair as one byte.
+    const std::size_t size = line.size() - (line.ends_with("\r\n") ? 1 : 0);
+    if (readNavSample(input, sample) == ReadOutcome::Complete && inputPosition(input) == size &&
         sample.time != 0.0) {
         careful.record.emplace();
         writeAttitudeRecord(careful.record->data(), kDay, sample);
@@ -61,60 +63,52 @@ CarefulLine carefulLine(std::string_view line) {
 }
 
 // The common form as the kernels state it, written the plain way: seven
-// numbers, spaces and tabs before the first and between each two, at most
-// kLineTrailingBlanks after the seventh, then the line feed; each an
-// optional sign, digits with at most one point among them, at most 19 of
-// them from the first that is not zero, then an optional exponent of 1 to 4
-// digits; each value zero or a normal double, as from_chars reads it; a time
-// that is not zero.
+// numbers, spaces and tabs before the first and between each two, then a
+// rest of fewer than kRestOfLineLimit bytes before the line feed; each
+// number an optional sign, digits with at most one point among them, at
+// most 19 of them from the first that is not zero, then optionally an
+// exponent marker with a sign and digits, or none; each value zero or a
+// normal double, as from_chars reads it; a time that is not zero.
 bool isCommonLine(std::string_view line) {
     if (line.empty() || line.back() != '\n') {
         return false;
     }
     line.remove_suffix(1);
-    const auto blank = [&](std::size_t at) {
-        return at < line.size() && (line[at] == ' ' || line[at] == '\t');
+    const auto is = [&](std::size_t at, std::string_view set) {
+        return at < line.size() && set.find(line[at]) != std::string_view::npos;
     };
-    const auto digit = [&](std::size_t at) { return at < line.size() && line[at] >= '0' && line[at] <= '9'; };
+    const std::string_view digits = "0123456789";
     std::size_t at = 0;
-    while (blank(at)) {
+    while (is(at, " \t")) {
         ++at;
     }
     for (int column = 0; column < 7; ++column) {
         if (column > 0) {
-            if (!blank(at)) {
+            if (!is(at, " \t")) {
                 return false;
             }
-            while (blank(at)) {
+            while (is(at, " \t")) {
                 ++at;
             }
         }
         const std::size_t start = at;
-        if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
-            ++at;
-        }
-        int digits = 0;
+        at += is(at, "+-") ? 1u : 0u;
+        int count = 0;
         int significant = 0;
-        int points = 0;
-        for (; digit(at) || (at < line.size() && line[at] == '.'); ++at) {
-            points += line[at] == '.' ? 1 : 0;
-            digits += line[at] != '.' ? 1 : 0;
+        bool point = false;
+        for (; is(at, digits) || (!point && is(at, ".")); ++at) {
+            point = point || line[at] == '.';
+            count += line[at] != '.' ? 1 : 0;
             significant += line[at] != '.' && (significant > 0 || line[at] != '0') ? 1 : 0;
         }
-        if (digits < 1 || significant > 19 || points > 1) {
+        if (count < 1 || significant > 19) {
             return false;
         }
-        if (at < line.size() && (line[at] == 'e' || line[at] == 'E')) {
+        if (is(at, "eE")) {
             ++at;
-            if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
+            at += is(at, "+-") ? 1u : 0u;
+            while (is(at, digits)) {
                 ++at;
-            }
-            int exponentDigits = 0;
-            for (; digit(at); ++at) {
-                ++exponentDigits;
-            }
-            if (exponentDigits < 1 || exponentDigits > 4) {
-                return false;
             }
         }
         double value = 0.0;
@@ -125,11 +119,7 @@ bool isCommonLine(std::string_view line) {
             return false;
         }
     }
-    const std::size_t end = at;
-    while (blank(at)) {
-        ++at;
-    }
-    return at == line.size() && static_cast<std::ptrdiff_t>(at - end) <= kLineTrailingBlanks;
+    return line.size() - at < kRestOfLineLimit;
 }
 
 // Lines of every shape near the common form: seven plain numbers of random
@@ -153,11 +143,13 @@ public:
         case 1: // two separators in a row
             separators[pick(6)] = pick(2) == 0 ? "  " : " \t";
             break;
-        case 2: // a CR, or white space, before the line feed
+        case 2: // a CR, or white space, before the line feed: a rest of line
             end = pick(3) == 0 ? "\r\n" : pick(2) == 0 ? " \n" : "\t\n";
             break;
-        case 3: // a rest of line
-            end = pick(2) == 0 ? " 8\n" : " # note\n";
+        case 3: // a rest of line, of the longest length the reader throws away or one more
+            end = pick(3) == 0   ? " 8\n"
+                  : pick(2) == 0 ? " # note\n"
+                                 : std::string(kRestOfLineLimit - 1 + pick(2), 'r') + "\n";
             break;
         case 4: // six or eight numbers
             if (pick(2) == 0) {
@@ -351,6 +343,12 @@ TEST(LineKernel, LinesOfTheFormThatNeedCare) {
         "1 -12345678901234.5 2 3 4 5 6\n",        // the longest number of the form
         "1\t2\t3\t4\t5\t6\t7\n",                  // tabs
         "  12.5   1\t\t2 \t3    4 5 -6\n",        // aligned columns
+        "1 2 3 4 5 6 7 8\n",                      // rests of line, which the reader throws away
+        "1 2 3 4 5 6 7x\n",                       //
+        "1 2 3 4 5 6 7.5.3\n",                    //
+        "1 2 3 4 5 6 7" + std::string(kRestOfLineLimit - 1, ' ') + "\n", // the longest rest,
+        "1 2 3 4 5 6 7" + std::string(kRestOfLineLimit, ' ') + "\n",     // and one beyond it
+        "1 2e- 3 4 5 6 7\n",                                             // a marker that no digit follows: 2
         std::string(15, ' ') + "12.5" + std::string(15, '\t') + "1 2 3 4 5 6\n", // runs of 15 blanks,
         std::string(16, ' ') + "12.5 1" + std::string(17, ' ') + "2 3 4 5 6\n",  // and longer ones
     };
@@ -419,6 +417,47 @@ TEST(LineKernel, RunsWithEachKernelAreTheRunWithoutOne) {
     }
 }
 
+// Lines with a rest after their seventh number, runs of them in each shape:
+// every kernel takes them all, and so gives the records of the run without
+// one; only a rest too long for the reader to throw away is left to it.
+TEST(LineKernel, EveryKernelTakesLinesWithARest) {
+    const auto repeat = [](const std::string& line, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) {
+            text += line;
+        }
+        return text;
+    };
+    const std::string longRest = "12.5 1 2 3 4 5 6" + std::string(kRestOfLineLimit, ' ') + "\n";
+    const std::string text =
+        repeat("12.5 1 2 3 4 5 6 8\n", 300) + "12.5 1 2 3 4 5 6\n" + repeat("12.5 1 2 3 4 5 6 8 9\n", 200) +
+        repeat("12.5 1 2 3 4 5 6 # a b c\n", 100) + repeat("12.5\t1  2 3 4 5 6\t\t8\n", 100) + longRest +
+        repeat("12.5 1 2 3 4 5 6 8\n", 100);
+    const std::size_t before = text.find(longRest);
+    const std::size_t linesBefore = 701;
+    for (const LineKernel* kernel : runnableKernels()) {
+        SCOPED_TRACE(kernel->name);
+        const auto storage = std::make_unique<char[]>(text.size());
+        std::memcpy(storage.get(), text.data(), text.size());
+        std::vector<unsigned char> out(1000 * kAttitudeRecordSize);
+        TimeSpan span;
+        const KernelStop stop = convertCommonLines(*kernel, storage.get(), storage.get() + text.size(),
+                                                   out.data(), 1000, kDay, span);
+        EXPECT_EQ(stop.records, linesBefore);
+        EXPECT_EQ(stop.stop, storage.get() + before);
+        const auto run = [&](const LineKernel* road) {
+            MemorySource memory{text};
+            NavInput input(memory.source());
+            MemorySink sink;
+            OutputBuffer output(sink.sink(), kDefaultOutputCapacity);
+            TimeSpan runSpan;
+            const ConversionResult result = convert(input, output, kDay, runSpan, road);
+            return std::tuple(result.outcome, result.records, sink.bytes);
+        };
+        EXPECT_EQ(run(kernel), run(nullptr));
+    }
+}
+
 // A fault after lines that the kernels take names its own line, whichever
 // kernel ran: the kernels refuse the bytes next to the digits, and a sample
 // that runs over two lines, which the careful road reads as one sample of two
@@ -479,14 +518,18 @@ TEST(LineKernel, TheListAndTheChoice) {
     EXPECT_TRUE(lineKernelRuns(*lineKernelNamed("sse2"))); // every x86-64 has it
 #endif
 #ifdef TRELVO_FORCED_LINE_KERNEL
+    if (std::string_view(TRELVO_FORCED_LINE_KERNEL) == "none") {
+        EXPECT_EQ(chosenLineKernel(), nullptr);
+        return;
+    }
     const LineKernel* forced = lineKernelNamed(TRELVO_FORCED_LINE_KERNEL);
     ASSERT_NE(forced, nullptr) << "no kernel is named " << TRELVO_FORCED_LINE_KERNEL;
     if (lineKernelRuns(*forced)) {
-        EXPECT_EQ(&chosenLineKernel(), forced);
+        EXPECT_EQ(chosenLineKernel(), forced);
         return;
     }
 #endif
-    EXPECT_EQ(&chosenLineKernel(), runnableKernels().front());
+    EXPECT_EQ(chosenLineKernel(), runnableKernels().front());
 }
 
 } // namespace

@@ -42,4 +42,4 @@ struct ConversionResult {
 // whole input without one (nullptr), go the careful road of the reader.
 // Both give the same records.
 ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
-                         const LineKernel* kernel = &chosenLineKernel());
+                         const LineKernel* kernel = chosenLineKernel());

@@ -25,9 +25,10 @@
 // it: a file written at full precision or in exponent form has many of them
 // in a row.
 
-#include "core/decimal_to_double.hpp"
 #include "core/kernels/scalar_kernel.hpp"
-#include "core/powers_of_ten.hpp"
+#include "core/nav_reader.hpp"
+#include "core/number/decimal_to_double.hpp"
+#include "core/number/powers_of_ten.hpp"
 
 #include <algorithm>
 #include <array>
@@ -286,26 +287,51 @@ inline constexpr std::size_t kBatchLines = 32;
 // before: plain, spaced and wide lines.
 enum class Reading { plain, spaced, wide };
 
-// Reads the numbers of line number lineNumber of the chunk, the line that
-// ends at the seventh of its entries in the index, in that reading; false
-// when the line is not of its form (as far as the vector kernel sees).
+// Reads the numbers of line number lineNumber of the chunk, whose lines
+// take stride entries each in the index, in that reading; false when the
+// line is not of its form (as far as the vector kernel sees). A line of
+// seven columns takes seven entries: six blanks, then its line feed; one
+// with a rest after its seventh number (an eighth column, say) takes more:
+// the rest is the reader's to throw away, and only its length matters.
 template <IndexedLineReader Isa, Reading reading>
-inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::size_t lineNumber,
-                            LineValues& values) {
-    const std::uint32_t* const ends = index + kColumns * lineNumber;
+inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::size_t stride,
+                            std::size_t lineNumber, LineValues& values) {
+    const std::uint32_t* const ends = index + stride * lineNumber;
     const char* const start = lineNumber == 0 ? chunk : chunk + ends[-1] + 1;
     // Space and tab have bit 1 clear, the line feed has it set.
     unsigned separators = 0;
-    for (std::size_t column = 0; column + 1 < kColumns; ++column) {
+    for (std::size_t column = 0; column + 1 < stride; ++column) {
         separators |= static_cast<unsigned char>(chunk[ends[column]]);
     }
-    unsigned faults = (separators & 2) | (chunk[ends[6]] != '\n' ? 1 : 0);
+    unsigned faults = (separators & 2) | (chunk[ends[stride - 1]] != '\n' ? 1 : 0) |
+                      (ends[stride - 1] - ends[kColumns - 1] >= kRestOfLineLimit ? 1 : 0);
+    // Only the first separator of a run is indexed: a line feed may hide in
+    // a run of the rest, which no number's reading would see. There, runs
+    // of one separator only.
+    for (std::size_t column = kColumns - 1; column + 1 < stride; ++column) {
+        const char after = chunk[ends[column] + 1];
+        faults |= (after == ' ' || after == '\t' || after == '\n') ? 1 : 0;
+    }
     if constexpr (reading == Reading::wide) {
         faults |= Isa::takeWideLine(start, chunk, ends, values);
     } else {
         faults |= Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values);
     }
     return faults == 0;
+}
+
+// The entries that the first line of the chunk takes in the index: the
+// first entry from the seventh on that is a line feed; kColumns where none
+// of the first kMaxStride is (the lines are then refused).
+inline constexpr std::size_t kMaxStride = 16;
+
+inline std::size_t lineStride(const char* chunk, const std::uint32_t* index, std::size_t entries) {
+    for (std::size_t stride = kColumns; stride <= std::min(entries, kMaxStride); ++stride) {
+        if (chunk[index[stride - 1]] == '\n') {
+            return stride;
+        }
+    }
+    return kColumns;
 }
 
 // The lines of [first, last), a chunk at a time in three passes: index the
@@ -348,13 +374,13 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                                     separators & ~((separators << 1) | follows));
             follows = separators >> 63;
         }
-        // A line of the plain or the spaced form takes seven entries: six
-        // spaces or tabs, then its line feed. Its numbers' loads must not
-        // pass last.
+        // The chunk's lines are read as taking as many entries as its first
+        // one. Their numbers' loads must not pass last.
+        const std::size_t stride = lineStride(chunk, index.data(), entries);
         const auto loadLimit =
             static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kLoadReach<Isa>, 0));
-        std::size_t lines = std::min(entries / kColumns, room - records);
-        while (lines > 0 && index[kColumns * lines - 1] > loadLimit) {
+        std::size_t lines = std::min(entries / stride, room - records);
+        while (lines > 0 && index[stride * lines - 1] > loadLimit) {
             --lines;
         }
         if (lines == 0) {
@@ -367,26 +393,28 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
             const std::size_t count = std::min(lines - done, kBatchLines);
             std::size_t taken = 0;
             while (reading == Reading::plain && taken < count &&
-                   takeIndexedLine<Isa, Reading::plain>(chunk, index.data(), done + taken, batch[taken])) {
+                   takeIndexedLine<Isa, Reading::plain>(chunk, index.data(), stride, done + taken,
+                                                        batch[taken])) {
                 ++taken;
             }
             while (reading != Reading::wide && taken < count &&
-                   takeIndexedLine<Isa, Reading::spaced>(chunk, index.data(), done + taken, batch[taken])) {
+                   takeIndexedLine<Isa, Reading::spaced>(chunk, index.data(), stride, done + taken,
+                                                         batch[taken])) {
                 reading = Reading::spaced;
                 ++taken;
             }
             if constexpr (WideLineReader<Isa>) {
-                while (taken < count &&
-                       takeIndexedLine<Isa, Reading::wide>(chunk, index.data(), done + taken, batch[taken])) {
+                while (taken < count && takeIndexedLine<Isa, Reading::wide>(chunk, index.data(), stride,
+                                                                            done + taken, batch[taken])) {
                     reading = Reading::wide;
                     ++taken;
                 }
             }
             for (std::size_t i = 0; i < taken; ++i) {
-                if (!writeLineRecord(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
+                if (!acceptLine(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
                     return stopAt(line);
                 }
-                line = chunk + index[kColumns * (done + i) + 6] + 1;
+                line = chunk + index[stride * (done + i) + stride - 1] + 1;
                 ++records;
             }
             done += taken;
@@ -395,7 +423,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 LineValues values;
                 const char* const next = takeCommonLine(line, values);
                 if (next == nullptr ||
-                    !writeLineRecord(values, out + records * kAttitudeRecordSize, day, bounds)) {
+                    !acceptLine(values, out + records * kAttitudeRecordSize, day, bounds)) {
                     return stopAt(line);
                 }
                 line = next;
@@ -408,7 +436,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 // batch of lines, then a small chunk is indexed from there.
                 const bool refusedTwice = refusedLast;
                 refusedLast = true;
-                if (refusedTwice || next != chunk + index[kColumns * done - 1] + 1) {
+                if (refusedTwice || next != chunk + index[stride * done - 1] + 1) {
                     const std::size_t want = std::min(room - records, kBatchLines);
                     const KernelStop run = convertLinesScalar(line, last, out + records * kAttitudeRecordSize,
                                                               want, day, bounds);

@@ -46,7 +46,6 @@
 // The limits of the common form.
 inline constexpr unsigned kLineSignificantDigits = 19;
 inline constexpr unsigned kLineExponentDigits = 4;
-inline constexpr std::ptrdiff_t kLineTrailingBlanks = 64;
 
 // How far a kernel got: stop is the start of the first line it did not
 // convert (last when it converted every line), and each converted line gave
@@ -86,8 +85,9 @@ bool lineKernelRuns(const LineKernel& kernel);
 
 // The kernel a run uses, asked once at its start: the first of the list that
 // this host runs. A build for the tests and the benchmark may force one
-// instead (the CMake option TRELVO_LINE_KERNEL), where the host runs it.
-const LineKernel& chosenLineKernel();
+// instead (the CMake option TRELVO_LINE_KERNEL), where the host runs it, or
+// none at all (the name "none": nullptr, the reader alone).
+const LineKernel* chosenLineKernel();
 
 // The kernel's conversion, which must run on this host.
 KernelStop convertCommonLines(const LineKernel& kernel, const char* first, const char* last,

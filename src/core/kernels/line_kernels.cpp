@@ -66,19 +66,22 @@ bool lineKernelRuns(const LineKernel& kernel) {
     return true;
 }
 
-const LineKernel& chosenLineKernel() {
+const LineKernel* chosenLineKernel() {
 #ifdef TRELVO_FORCED_LINE_KERNEL
+    if (std::string_view(TRELVO_FORCED_LINE_KERNEL) == "none") {
+        return nullptr; // the reader alone, to measure it
+    }
     if (const LineKernel* forced = lineKernelNamed(TRELVO_FORCED_LINE_KERNEL);
         forced != nullptr && lineKernelRuns(*forced)) {
-        return *forced;
+        return forced;
     }
 #endif
     for (const LineKernel* kernel : kLineKernels) {
         if (lineKernelRuns(*kernel)) {
-            return *kernel;
+            return kernel;
         }
     }
-    return kScalarKernel;
+    return &kScalarKernel;
 }
 
 KernelStop convertCommonLines(const LineKernel& kernel, const char* first, const char* last,

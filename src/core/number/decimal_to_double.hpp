@@ -24,8 +24,8 @@
 // number whose double would be subnormal or zero, or that lies beyond the
 // largest double, where the range errors and the subnormal edge are decided.
 
-#include "core/powers_of_five.hpp"
-#include "core/powers_of_ten.hpp"
+#include "core/number/powers_of_five.hpp"
+#include "core/number/powers_of_ten.hpp"
 
 #include <bit>
 #include <cassert>
