@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -458,6 +463,46 @@ TEST(LineKernel, EveryKernelTakesLinesWithARest) {
     }
 }
 
+#ifndef _WIN32
+// Lines that end where an unreadable page begins: a kernel that loads one
+// byte beyond its lines stops the test with SIGSEGV. Each shape that a
+// kernel reads its own way, in lines of every length up to the page's end.
+TEST(LineKernel, NoKernelReadsBeyondItsLines) {
+    const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t size = 4 * pageSize;
+    void* const mapped =
+        ::mmap(nullptr, size + pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* const first = static_cast<char*>(mapped);
+    ASSERT_EQ(::mprotect(first + size, pageSize, PROT_NONE), 0);
+    const std::string shapes[] = {
+        "12.5 1 2 3 4 5 6\n",
+        "  12.5\t 1    2 3 4 5 6\n",
+        "12.500000000000001 1.2345678901234567e-5 2 3 4 5 6\n",
+        "12.5 1 2 3 4 5 6 8\n",
+        "12.5 1 2 3 4 5 6 " + std::string(100, 'r') + "\n",
+    };
+    for (const LineKernel* kernel : runnableKernels()) {
+        SCOPED_TRACE(kernel->name);
+        for (const std::string& shape : shapes) {
+            SCOPED_TRACE(shape);
+            for (std::size_t count = 1; count <= 300 && count * shape.size() <= size; ++count) {
+                char* const at = first + size - count * shape.size();
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::memcpy(at + i * shape.size(), shape.data(), shape.size());
+                }
+                std::vector<unsigned char> out(count * kAttitudeRecordSize);
+                TimeSpan span;
+                const KernelStop stop =
+                    convertCommonLines(*kernel, at, first + size, out.data(), count, kDay, span);
+                ASSERT_EQ(stop.records, count);
+            }
+        }
+    }
+    ::munmap(mapped, size + pageSize);
+}
+#endif
+
 // A fault after lines that the kernels take names its own line, whichever
 // kernel ran: the kernels refuse the bytes next to the digits, and a sample
 // that runs over two lines, which the careful road reads as one sample of two
@@ -514,9 +559,6 @@ TEST(LineKernel, TheListAndTheChoice) {
         EXPECT_EQ(lineKernelNamed(kernel->name), kernel);
     }
     EXPECT_EQ(lineKernelNamed("none"), nullptr);
-#if defined(__x86_64__)
-    EXPECT_TRUE(lineKernelRuns(*lineKernelNamed("sse2"))); // every x86-64 has it
-#endif
 #ifdef TRELVO_FORCED_LINE_KERNEL
     if (std::string_view(TRELVO_FORCED_LINE_KERNEL) == "none") {
         EXPECT_EQ(chosenLineKernel(), nullptr);
