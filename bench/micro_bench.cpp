@@ -4,7 +4,7 @@
 
 #include "core/attitude_record.hpp"
 #include "core/conversion.hpp"
-#include "core/kernels/line_kernel.hpp"
+#include "core/kernels/kernel_conversion.hpp"
 #include "core/nav_reader.hpp"
 #include "nav_text.hpp"
 
@@ -91,7 +91,7 @@ void convertAll(benchmark::State& state) {
         NavInput input({&StringSource::read, &source});
         OutputBuffer output({&dropBytes, nullptr}, kDefaultOutputCapacity);
         TimeSpan span;
-        benchmark::DoNotOptimize(convert(input, output, 123, span, kernel));
+        benchmark::DoNotOptimize(convertWithKernel(input, output, 123, span, kernel));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100000);

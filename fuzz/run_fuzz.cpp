@@ -7,7 +7,7 @@
 
 #include "core/attitude_record.hpp"
 #include "core/conversion.hpp"
-#include "core/kernels/line_kernel.hpp"
+#include "core/kernels/kernel_conversion.hpp"
 #include "core/time_span.hpp"
 #include "memory_io.hpp"
 #include "reference_reader.hpp"
@@ -46,7 +46,7 @@ Run convertText(std::string_view text, std::int32_t day, std::size_t chunk, std:
     MemorySink sink;
     OutputBuffer output(sink.sink(), 3 * kAttitudeRecordSize);
     Run run;
-    run.result = convert(input, output, day, run.span, kernel);
+    run.result = convertWithKernel(input, output, day, run.span, kernel);
     run.bytes = std::move(sink.bytes);
     return run;
 }

@@ -1,6 +1,6 @@
 #include "core/attitude_record.hpp"
 #include "core/conversion.hpp"
-#include "core/kernels/line_kernel.hpp"
+#include "core/kernels/kernel_conversion.hpp"
 #include "core/nav_reader.hpp"
 #include "core/time_span.hpp"
 #include "memory_io.hpp"
@@ -408,7 +408,7 @@ TEST(LineKernel, RunsWithEachKernelAreTheRunWithoutOne) {
                 MemorySink sink;
                 OutputBuffer output(sink.sink(), 5 * kAttitudeRecordSize);
                 TimeSpan span;
-                const ConversionResult result = convert(input, output, kDay, span, kernel);
+                const ConversionResult result = convertWithKernel(input, output, kDay, span, kernel);
                 return std::tuple(result.outcome, result.records, result.inputFault.line, sink.bytes,
                                   spanLine(span));
             };
@@ -456,7 +456,7 @@ TEST(LineKernel, EveryKernelTakesLinesWithARest) {
             MemorySink sink;
             OutputBuffer output(sink.sink(), kDefaultOutputCapacity);
             TimeSpan runSpan;
-            const ConversionResult result = convert(input, output, kDay, runSpan, road);
+            const ConversionResult result = convertWithKernel(input, output, kDay, runSpan, road);
             return std::tuple(result.outcome, result.records, sink.bytes);
         };
         EXPECT_EQ(run(kernel), run(nullptr));
@@ -537,7 +537,7 @@ TEST(LineKernel, AFaultAfterKernelLinesNamesItsLine) {
             MemorySink sink;
             OutputBuffer output(sink.sink(), kDefaultOutputCapacity);
             TimeSpan span;
-            const ConversionResult result = convert(input, output, kDay, span, road);
+            const ConversionResult result = convertWithKernel(input, output, kDay, span, road);
             EXPECT_EQ(result.outcome, ConversionOutcome::Malformed);
             EXPECT_EQ(result.records, c.records);
             EXPECT_EQ(sink.bytes.size(), c.records * kAttitudeRecordSize);

@@ -6,7 +6,6 @@
 
 #include "core/attitude_record.hpp"
 #include "core/byte_io.hpp"
-#include "core/kernels/line_kernel.hpp"
 #include "core/nav_reader.hpp"
 #include "core/time_span.hpp"
 
@@ -37,9 +36,7 @@ struct ConversionResult {
 // zero, takes the others into the span and writes their records. Stops at the
 // end of the input, at the first malformed number, read error or failed write;
 // the records of the samples read before then are flushed (unless the
-// failure was the write itself). Whole lines of the common form go the fast
-// road, through the line kernel, unless none is given; the rest, and the
-// whole input without one (nullptr), go the careful road of the reader.
-// Both give the same records.
-ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
-                         const LineKernel* kernel = chosenLineKernel());
+// failure was the write itself). Whole lines of the common form go through
+// the line kernel that this host runs best, ahead of the reader; the rest
+// go through the reader. Both give the same records.
+ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span);
