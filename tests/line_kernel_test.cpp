@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -489,7 +490,7 @@ TEST(LineKernel, NoKernelReadsBeyondItsLines) {
             for (std::size_t count = 1; count <= 300 && count * shape.size() <= size; ++count) {
                 char* const at = first + size - count * shape.size();
                 for (std::size_t i = 0; i < count; ++i) {
-                    std::memcpy(at + i * shape.size(), shape.data(), shape.size());
+                    std::copy(shape.begin(), shape.end(), at + i * shape.size());
                 }
                 std::vector<unsigned char> out(count * kAttitudeRecordSize);
                 TimeSpan span;
