@@ -82,7 +82,7 @@ void encodeRecords(benchmark::State& state) {
 BENCHMARK(encodeRecords);
 
 // The whole conversion into memory: with the line kernel the run chooses, and
-// (argument 0) with the careful road alone.
+// (argument 0) with the reader alone.
 void convertAll(benchmark::State& state) {
     const std::string& text = sampleText();
     const LineKernel* const kernel = state.range(0) != 0 ? chosenLineKernel() : nullptr;

@@ -44,28 +44,28 @@ std::vector<const LineKernel*> runnableKernels() {
     return kernels;
 }
 
-// What the careful road makes of one line on its own: a complete sample that
+// What the reader makes of one line on its own: a complete sample that
 // takes the whole line, line feed included, and whose time is not zero; else
 // nothing.
-struct CarefulLine {
+struct ReaderLine {
     std::optional<RecordBytes> record;
     double time = 0.0;
 };
 
-CarefulLine carefulLine(std::string_view line) {
+ReaderLine readerLine(std::string_view line) {
     MemorySource memory{line};
     NavInput input(memory.source());
     NavSample sample;
-    CarefulLine careful;
+    ReaderLine byReader;
     // The reader counts a CR LF pair as one byte.
     const std::size_t size = line.size() - (line.ends_with("\r\n") ? 1 : 0);
     if (readNavSample(input, sample) == ReadOutcome::Complete && inputPosition(input) == size &&
         sample.time != 0.0) {
-        careful.record.emplace();
-        writeAttitudeRecord(careful.record->data(), kDay, sample);
-        careful.time = sample.time;
+        byReader.record.emplace();
+        writeAttitudeRecord(byReader.record->data(), kDay, sample);
+        byReader.time = sample.time;
     }
-    return careful;
+    return byReader;
 }
 
 // The common form as the kernels state it, written the plain way: seven
@@ -254,15 +254,15 @@ struct LineCase {
     std::size_t offset; // in the text
     std::size_t size;
     bool common;
-    CarefulLine careful;
+    ReaderLine byReader;
 };
 
 // Runs the kernel over the whole text as a reader would: from each place it
-// stops, the careful road takes one line, then the kernel goes on. Each call
+// stops, the reader takes one line, then the kernel goes on. Each call
 // gets a random room, and the text is copied into storage of exactly its
 // size, so that a read beyond it shows under the sanitizers.
-void expectKernelMatchesCarefulRoad(const LineKernel& kernel, const std::string& text,
-                                    const std::vector<LineCase>& lines, std::mt19937_64& random) {
+void expectKernelMatchesReader(const LineKernel& kernel, const std::string& text,
+                               const std::vector<LineCase>& lines, std::mt19937_64& random) {
     SCOPED_TRACE(kernel.name);
     const auto storage = std::make_unique<char[]>(text.size());
     std::memcpy(storage.get(), text.data(), text.size());
@@ -281,20 +281,20 @@ void expectKernelMatchesCarefulRoad(const LineKernel& kernel, const std::string&
             const LineCase& converted = lines[line];
             const std::string_view lineText(text.data() + converted.offset, converted.size);
             ASSERT_TRUE(converted.common) << "took a line not of the common form: " << lineText;
-            ASSERT_TRUE(converted.careful.record.has_value())
-                << "the careful road takes it otherwise: " << lineText;
-            ASSERT_EQ(std::memcmp(out.data() + i * kAttitudeRecordSize, converted.careful.record->data(),
+            ASSERT_TRUE(converted.byReader.record.has_value())
+                << "the reader takes it otherwise: " << lineText;
+            ASSERT_EQ(std::memcmp(out.data() + i * kAttitudeRecordSize, converted.byReader.record->data(),
                                   kAttitudeRecordSize),
                       0)
                 << "record differs for " << lineText;
-            include(expectedSpan, converted.careful.time);
+            include(expectedSpan, converted.byReader.time);
         }
         const std::size_t stopOffset = line < lines.size() ? lines[line].offset : text.size();
         ASSERT_EQ(stop.stop, first + stopOffset);
         if (line < lines.size() && stop.records < room) {
             ASSERT_FALSE(lines[line].common) << "left a line of the common form: "
                                              << std::string_view(text.data() + stopOffset, lines[line].size);
-            ++line; // the careful road's
+            ++line; // the reader's
         }
     }
     EXPECT_EQ(spanLine(span), spanLine(expectedSpan));
@@ -302,7 +302,7 @@ void expectKernelMatchesCarefulRoad(const LineKernel& kernel, const std::string&
     EXPECT_EQ(span.maxTime, expectedSpan.maxTime);
 }
 
-TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheCarefulRoadDoes) {
+TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheReaderDoes) {
     std::mt19937_64 random(20261215);
     LineMaker maker(7);
     std::size_t common = 0;
@@ -312,12 +312,12 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheCarefulRoadDoes) {
         std::vector<LineCase> lines;
         for (int i = 0; i < 300; ++i) {
             std::string line = maker.line();
-            LineCase lineCase{text.size(), line.size(), isCommonLine(line), carefulLine(line)};
-            // What the kernel converts, the careful road converts alike:
+            LineCase lineCase{text.size(), line.size(), isCommonLine(line), readerLine(line)};
+            // What the kernel converts, the reader converts alike:
             // this is what makes the common form safe to take fast.
             if (lineCase.common) {
-                ASSERT_TRUE(lineCase.careful.record.has_value())
-                    << "common but refused by the careful road: " << line;
+                ASSERT_TRUE(lineCase.byReader.record.has_value())
+                    << "common but refused by the reader: " << line;
             }
             common += lineCase.common ? 1 : 0;
             text += line;
@@ -325,7 +325,7 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheCarefulRoadDoes) {
         }
         total += lines.size();
         for (const LineKernel* kernel : runnableKernels()) {
-            expectKernelMatchesCarefulRoad(*kernel, text, lines, random);
+            expectKernelMatchesReader(*kernel, text, lines, random);
             if (HasFatalFailure()) {
                 return;
             }
@@ -338,7 +338,7 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheCarefulRoadDoes) {
 
 TEST(LineKernel, LinesOfTheFormThatNeedCare) {
     const std::string cases[] = {
-        "-0.000 1 2 3 4 5 6\n",                   // a zero time is the careful road's
+        "-0.000 1 2 3 4 5 6\n",                   // a zero time is the reader's
         "0 1 2 3 4 5 6\n",                        //
         "1 -0 -0.0 +0 -.0 0. -0.\n",              // negative zeros carried as they stand
         "999999999999999 1 2 3 4 5 6\n",          // 15 digits, and one beyond:
@@ -371,14 +371,14 @@ TEST(LineKernel, LinesOfTheFormThatNeedCare) {
             const std::string lines = before + text + before;
             std::vector<unsigned char> out(64 * kAttitudeRecordSize);
             TimeSpan span;
-            const CarefulLine careful = carefulLine(text);
+            const ReaderLine byReader = readerLine(text);
             const KernelStop stop = convertCommonLines(*kernel, lines.data(), lines.data() + lines.size(),
                                                        out.data(), 64, kDay, span);
             const std::size_t beforeLines = before.size() / 17;
             if (isCommonLine(text)) {
-                ASSERT_TRUE(careful.record.has_value());
+                ASSERT_TRUE(byReader.record.has_value());
                 ASSERT_EQ(stop.records, 2 * beforeLines + 1);
-                ASSERT_EQ(std::memcmp(out.data() + beforeLines * kAttitudeRecordSize, careful.record->data(),
+                ASSERT_EQ(std::memcmp(out.data() + beforeLines * kAttitudeRecordSize, byReader.record->data(),
                                       kAttitudeRecordSize),
                           0);
             } else {
@@ -413,11 +413,11 @@ TEST(LineKernel, RunsWithEachKernelAreTheRunWithoutOne) {
                 return std::tuple(result.outcome, result.records, result.inputFault.line, sink.bytes,
                                   spanLine(span));
             };
-            const auto careful = run(nullptr);
-            ASSERT_EQ(std::get<0>(careful), ConversionOutcome::Malformed);
+            const auto byReader = run(nullptr);
+            ASSERT_EQ(std::get<0>(byReader), ConversionOutcome::Malformed);
             for (const LineKernel* kernel : runnableKernels()) {
                 SCOPED_TRACE(kernel->name);
-                EXPECT_EQ(run(kernel), careful);
+                EXPECT_EQ(run(kernel), byReader);
             }
         }
     }
@@ -506,7 +506,7 @@ TEST(LineKernel, NoKernelReadsBeyondItsLines) {
 
 // A fault after lines that the kernels take names its own line, whichever
 // kernel ran: the kernels refuse the bytes next to the digits, and a sample
-// that runs over two lines, which the careful road reads as one sample of two
+// that runs over two lines, which the reader reads as one sample of two
 // lines, so that the lines counted stay true.
 TEST(LineKernel, AFaultAfterKernelLinesNamesItsLine) {
     std::string lines; // 40 lines of the common form
