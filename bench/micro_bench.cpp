@@ -4,7 +4,7 @@
 
 #include "core/attitude_record.hpp"
 #include "core/conversion.hpp"
-#include "core/kernels/line_kernel.hpp"
+#include "core/kernels/kernel_conversion.hpp"
 #include "core/nav_reader.hpp"
 #include "nav_text.hpp"
 
@@ -82,16 +82,16 @@ void encodeRecords(benchmark::State& state) {
 BENCHMARK(encodeRecords);
 
 // The whole conversion into memory: with the line kernel the run chooses, and
-// (argument 0) with the careful road alone.
+// (argument 0) with the reader alone.
 void convertAll(benchmark::State& state) {
     const std::string& text = sampleText();
-    const LineKernel* const kernel = state.range(0) != 0 ? &chosenLineKernel() : nullptr;
+    const LineKernel* const kernel = state.range(0) != 0 ? chosenLineKernel() : nullptr;
     for (auto _ : state) {
         StringSource source{&text};
         NavInput input({&StringSource::read, &source});
         OutputBuffer output({&dropBytes, nullptr}, kDefaultOutputCapacity);
         TimeSpan span;
-        benchmark::DoNotOptimize(convert(input, output, 123, span, kernel));
+        benchmark::DoNotOptimize(convertWithKernel(input, output, 123, span, kernel));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100000);

@@ -7,7 +7,7 @@
 
 #include "core/attitude_record.hpp"
 #include "core/conversion.hpp"
-#include "core/kernels/line_kernel.hpp"
+#include "core/kernels/kernel_conversion.hpp"
 #include "core/time_span.hpp"
 #include "memory_io.hpp"
 #include "reference_reader.hpp"
@@ -46,7 +46,7 @@ Run convertText(std::string_view text, std::int32_t day, std::size_t chunk, std:
     MemorySink sink;
     OutputBuffer output(sink.sink(), 3 * kAttitudeRecordSize);
     Run run;
-    run.result = convert(input, output, day, run.span, kernel);
+    run.result = convertWithKernel(input, output, day, run.span, kernel);
     run.bytes = std::move(sink.bytes);
     return run;
 }
@@ -73,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Buffers from the smallest to a few blocks of the line kernels.
     const std::size_t chunk = 1 + size % 61;
     const std::size_t capacity = kMinimumInputCapacity << (size % 6);
-    const Run careful = convertText(text, day, chunk, capacity, nullptr);
-    const ConversionResult& result = careful.result;
-    const TimeSpan& span = careful.span;
+    const Run readerRun = convertText(text, day, chunk, capacity, nullptr);
+    const ConversionResult& result = readerRun.result;
+    const TimeSpan& span = readerRun.span;
 
     ReferenceReader reference(text);
     std::vector<NavSample> accepted;
@@ -92,11 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                : ConversionOutcome::Completed),
           "how the run ended");
     check(result.records == accepted.size(), "number of records");
-    check(careful.bytes.size() == kAttitudeRecordSize * accepted.size(), "output length");
+    check(readerRun.bytes.size() == kAttitudeRecordSize * accepted.size(), "output length");
     check(spanLine(span) == spanLine(expectedSpan), "span line");
     for (std::size_t i = 0; i < accepted.size(); ++i) {
         const NavSample& s = accepted[i];
-        const AttitudeRecord r = decodeAttitudeRecord(careful.bytes.data() + kAttitudeRecordSize * i);
+        const AttitudeRecord r = decodeAttitudeRecord(readerRun.bytes.data() + kAttitudeRecordSize * i);
         check(r.day == day, "day");
         check(r.seconds == recordSeconds(s.time) && r.microseconds == recordMicroseconds(s.time),
               "time fields");
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const LineKernel* kernel : lineKernels()) {
         if (lineKernelRuns(*kernel)) {
-            check(sameRun(convertText(text, day, chunk, capacity, kernel), careful),
+            check(sameRun(convertText(text, day, chunk, capacity, kernel), readerRun),
                   "the run with a line kernel is the run without one");
         }
     }

@@ -953,6 +953,37 @@ TEST_F(Cli, ASignalEndsTheRunWithWholeRecords) {
     EXPECT_EQ(slurp(path("kept.bin")), "earlier output");
 }
 
+// A signal that the parent ignores (nohup ignores SIGHUP, a shell's
+// background job SIGINT) stays ignored: the run goes on to its end.
+TEST_F(Cli, ASignalIgnoredByTheParentStaysIgnored) {
+    const std::string text = manySamples();
+    spit(path("all.nav"), text);
+    ASSERT_EQ(run({path("all.nav"), path("all.bin"), "3"}).status, 0);
+    const std::string complete = slurp(path("all.bin"));
+
+    for (const auto& [number, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        const fs::path out = path(std::string(name) + "-ignored.bin");
+        // The child inherits the ignored disposition, as from nohup or a shell.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        struct sigaction previous {};
+        ASSERT_EQ(::sigaction(number, &ignore, &previous), 0);
+        Child child = launch(TRELVO_BINARY, {"/dev/stdin", out, "3"}, stdinPiped({}));
+        (void)::sigaction(number, &previous, nullptr);
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.feed(std::string_view(text).substr(0, text.size() / 2)));
+        awaitIdle(child, out);
+        child.signal(number);
+        ASSERT_TRUE(child.feed(std::string_view(text).substr(text.size() / 2)));
+        child.closeFeed();
+        EXPECT_EQ(child.wait(), 0);
+        EXPECT_EQ(slurp(path(".stderr")), "");
+        EXPECT_EQ(slurp(out), complete);
+    }
+}
+
 // A read that fails within a line: a terminal whose other side has closed
 // fails the read with EIO. The text so far ends inside the second line's
 // "67": no record comes from the cut "6".

@@ -8,7 +8,7 @@
 // and just below, and zeros of either sign. The unit test checks a few
 // hundred thousand; the extended checks run number_path_check on 10^8.
 
-#include "core/decimal_to_double.hpp"
+#include "core/number/decimal_to_double.hpp"
 
 #include <array>
 #include <bit>
@@ -168,11 +168,11 @@ inline std::string checkDecimalCase(const DecimalCase& c, bool& decided) {
         }
         return {};
     }
-    // What it leaves must be the careful road's: a range error, a subnormal
+    // What it leaves must be the streaming number's: a range error, a subnormal
     // double, or a number that rounds up to the smallest normal one.
     if (result.ec == std::errc{} && std::isnormal(expected) &&
         std::fabs(expected) != std::numeric_limits<double>::min()) {
-        return text + ": the path leaves a normal double to the careful road";
+        return text + ": the path leaves a normal double to the streaming number";
     }
     return {};
 }

@@ -1,5 +1,5 @@
-#include "core/decimal_to_double.hpp"
-#include "core/powers_of_five.hpp"
+#include "core/number/decimal_to_double.hpp"
+#include "core/number/powers_of_five.hpp"
 #include "decimal_cases.hpp"
 
 #include <gtest/gtest.h>
@@ -180,8 +180,8 @@ TEST(DecimalToDouble, KnownValues) {
         {22250738585072014, -324, false, 2.2250738585072014e-308},
         {1, 22, false, 1e22},
         {1, 23, false, 1e23},
-        {7, -342, false, 0.0}, // below every double: the careful road's range error
-        {5, -324, false, 0.0}, // subnormal: the careful road's
+        {7, -342, false, 0.0}, // below every double: the streaming number's range error
+        {5, -324, false, 0.0}, // subnormal: the streaming number's
     };
     for (const Known& k : cases) {
         double value = 1.0;

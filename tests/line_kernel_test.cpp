@@ -1,6 +1,6 @@
 #include "core/attitude_record.hpp"
 #include "core/conversion.hpp"
-#include "core/kernels/line_kernel.hpp"
+#include "core/kernels/kernel_conversion.hpp"
 #include "core/nav_reader.hpp"
 #include "core/time_span.hpp"
 #include "line_maker.hpp"
@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -39,83 +45,77 @@ std::vector<const LineKernel*> runnableKernels() {
     return kernels;
 }
 
-// What the careful road makes of one line on its own: a complete sample that
+// What the reader makes of one line on its own: a complete sample that
 // takes the whole line, line feed included, and whose time is not zero; else
 // nothing.
-struct CarefulLine {
+struct ReaderLine {
     std::optional<RecordBytes> record;
     double time = 0.0;
 };
 
-CarefulLine carefulLine(std::string_view line) {
+ReaderLine readerLine(std::string_view line) {
     MemorySource memory{line};
     NavInput input(memory.source());
     NavSample sample;
-    CarefulLine careful;
-    if (readNavSample(input, sample) == ReadOutcome::Complete && inputPosition(input) == line.size() &&
+    ReaderLine byReader;
+    // The reader counts a CR LF pair as one byte.
+    const std::size_t size = line.size() - (line.ends_with("\r\n") ? 1 : 0);
+    if (readNavSample(input, sample) == ReadOutcome::Complete && inputPosition(input) == size &&
         sample.time != 0.0) {
-        careful.record.emplace();
-        writeAttitudeRecord(careful.record->data(), kDay, sample);
-        careful.time = sample.time;
+        byReader.record.emplace();
+        writeAttitudeRecord(byReader.record->data(), kDay, sample);
+        byReader.time = sample.time;
     }
-    return careful;
+    return byReader;
 }
 
 // The common form as the kernels state it, written the plain way: seven
-// numbers, spaces and tabs before the first and between each two, at most
-// kLineTrailingBlanks after the seventh, then the line feed; each an
-// optional sign, digits with at most one point among them, at most 19 of
-// them from the first that is not zero, then an optional exponent of 1 to 4
-// digits; each value zero or a normal double, as from_chars reads it; a time
-// that is not zero.
+// numbers, spaces and tabs before the first and between each two, then a
+// rest of fewer than kRestOfLineLimit bytes before the line feed; each
+// number an optional sign, digits with at most one point among them, at
+// most 19 of them from the first that is not zero, then optionally an
+// exponent marker with a sign and digits, or none; each value zero or a
+// normal double, as from_chars reads it; a time that is not zero.
 bool isCommonLine(std::string_view line) {
     if (line.empty() || line.back() != '\n') {
         return false;
     }
     line.remove_suffix(1);
-    const auto blank = [&](std::size_t at) {
-        return at < line.size() && (line[at] == ' ' || line[at] == '\t');
+    const auto is = [&](std::size_t at, std::string_view set) {
+        return at < line.size() && set.find(line[at]) != std::string_view::npos;
     };
-    const auto digit = [&](std::size_t at) { return at < line.size() && line[at] >= '0' && line[at] <= '9'; };
+    const std::string_view digits = "0123456789";
     std::size_t at = 0;
-    while (blank(at)) {
+    while (is(at, " \t")) {
         ++at;
     }
     for (int column = 0; column < 7; ++column) {
         if (column > 0) {
-            if (!blank(at)) {
+            if (!is(at, " \t")) {
                 return false;
             }
-            while (blank(at)) {
+            while (is(at, " \t")) {
                 ++at;
             }
         }
         const std::size_t start = at;
-        if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
-            ++at;
-        }
-        int digits = 0;
+        at += is(at, "+-") ? 1u : 0u;
+        int count = 0;
         int significant = 0;
-        int points = 0;
-        for (; digit(at) || (at < line.size() && line[at] == '.'); ++at) {
-            points += line[at] == '.' ? 1 : 0;
-            digits += line[at] != '.' ? 1 : 0;
+        bool point = false;
+        for (; is(at, digits) || (!point && is(at, ".")); ++at) {
+            point = point || line[at] == '.';
+            count += line[at] != '.' ? 1 : 0;
             significant += line[at] != '.' && (significant > 0 || line[at] != '0') ? 1 : 0;
         }
-        if (digits < 1 || significant > 19 || points > 1) {
+        if (count < 1 || significant > 19) {
             return false;
         }
-        if (at < line.size() && (line[at] == 'e' || line[at] == 'E')) {
+        if (is(at, "eE")) {
             ++at;
-            if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
+            at += is(at, "+-") ? 1u : 0u;
+            while (is(at, digits)) {
                 ++at;
-            }
-            int exponentDigits = 0;
-            for (; digit(at); ++at) {
-                ++exponentDigits;
-            }
-            if (exponentDigits < 1 || exponentDigits > 4) {
-                return false;
             }
         }
         double value = 0.0;
@@ -126,26 +126,22 @@ bool isCommonLine(std::string_view line) {
             return false;
         }
     }
-    const std::size_t end = at;
-    while (blank(at)) {
-        ++at;
-    }
-    return at == line.size() && static_cast<std::ptrdiff_t>(at - end) <= kLineTrailingBlanks;
+    return line.size() - at < kRestOfLineLimit;
 }
 
 struct LineCase {
     std::size_t offset; // in the text
     std::size_t size;
     bool common;
-    CarefulLine careful;
+    ReaderLine byReader;
 };
 
 // Runs the kernel over the whole text as a reader would: from each place it
-// stops, the careful road takes one line, then the kernel goes on. Each call
+// stops, the reader takes one line, then the kernel goes on. Each call
 // gets a random room, and the text is copied into storage of exactly its
 // size, so that a read beyond it shows under the sanitizers.
-void expectKernelMatchesCarefulRoad(const LineKernel& kernel, const std::string& text,
-                                    const std::vector<LineCase>& lines, std::mt19937_64& random) {
+void expectKernelMatchesReader(const LineKernel& kernel, const std::string& text,
+                               const std::vector<LineCase>& lines, std::mt19937_64& random) {
     SCOPED_TRACE(kernel.name);
     const auto storage = std::make_unique<char[]>(text.size());
     std::memcpy(storage.get(), text.data(), text.size());
@@ -164,20 +160,20 @@ void expectKernelMatchesCarefulRoad(const LineKernel& kernel, const std::string&
             const LineCase& converted = lines[line];
             const std::string_view lineText(text.data() + converted.offset, converted.size);
             ASSERT_TRUE(converted.common) << "took a line not of the common form: " << lineText;
-            ASSERT_TRUE(converted.careful.record.has_value())
-                << "the careful road takes it otherwise: " << lineText;
-            ASSERT_EQ(std::memcmp(out.data() + i * kAttitudeRecordSize, converted.careful.record->data(),
+            ASSERT_TRUE(converted.byReader.record.has_value())
+                << "the reader takes it otherwise: " << lineText;
+            ASSERT_EQ(std::memcmp(out.data() + i * kAttitudeRecordSize, converted.byReader.record->data(),
                                   kAttitudeRecordSize),
                       0)
                 << "record differs for " << lineText;
-            include(expectedSpan, converted.careful.time);
+            include(expectedSpan, converted.byReader.time);
         }
         const std::size_t stopOffset = line < lines.size() ? lines[line].offset : text.size();
         ASSERT_EQ(stop.stop, first + stopOffset);
         if (line < lines.size() && stop.records < room) {
             ASSERT_FALSE(lines[line].common) << "left a line of the common form: "
                                              << std::string_view(text.data() + stopOffset, lines[line].size);
-            ++line; // the careful road's
+            ++line; // the reader's
         }
     }
     EXPECT_EQ(spanLine(span), spanLine(expectedSpan));
@@ -185,7 +181,7 @@ void expectKernelMatchesCarefulRoad(const LineKernel& kernel, const std::string&
     EXPECT_EQ(span.maxTime, expectedSpan.maxTime);
 }
 
-TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheCarefulRoadDoes) {
+TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheReaderDoes) {
     std::mt19937_64 random(20261215);
     LineMaker maker(7);
     std::size_t common = 0;
@@ -195,12 +191,12 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheCarefulRoadDoes) {
         std::vector<LineCase> lines;
         for (int i = 0; i < 300; ++i) {
             std::string line = maker.line();
-            LineCase lineCase{text.size(), line.size(), isCommonLine(line), carefulLine(line)};
-            // What the kernel converts, the careful road converts alike:
+            LineCase lineCase{text.size(), line.size(), isCommonLine(line), readerLine(line)};
+            // What the kernel converts, the reader converts alike:
             // this is what makes the common form safe to take fast.
             if (lineCase.common) {
-                ASSERT_TRUE(lineCase.careful.record.has_value())
-                    << "common but refused by the careful road: " << line;
+                ASSERT_TRUE(lineCase.byReader.record.has_value())
+                    << "common but refused by the reader: " << line;
             }
             common += lineCase.common ? 1 : 0;
             text += line;
@@ -208,7 +204,7 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheCarefulRoadDoes) {
         }
         total += lines.size();
         for (const LineKernel* kernel : runnableKernels()) {
-            expectKernelMatchesCarefulRoad(*kernel, text, lines, random);
+            expectKernelMatchesReader(*kernel, text, lines, random);
             if (HasFatalFailure()) {
                 return;
             }
@@ -221,7 +217,7 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheCarefulRoadDoes) {
 
 TEST(LineKernel, LinesOfTheFormThatNeedCare) {
     const std::string cases[] = {
-        "-0.000 1 2 3 4 5 6\n",                   // a zero time is the careful road's
+        "-0.000 1 2 3 4 5 6\n",                   // a zero time is the reader's
         "0 1 2 3 4 5 6\n",                        //
         "1 -0 -0.0 +0 -.0 0. -0.\n",              // negative zeros carried as they stand
         "999999999999999 1 2 3 4 5 6\n",          // 15 digits, and one beyond:
@@ -232,6 +228,12 @@ TEST(LineKernel, LinesOfTheFormThatNeedCare) {
         "1 -12345678901234.5 2 3 4 5 6\n",        // the longest number of the form
         "1\t2\t3\t4\t5\t6\t7\n",                  // tabs
         "  12.5   1\t\t2 \t3    4 5 -6\n",        // aligned columns
+        "1 2 3 4 5 6 7 8\n",                      // rests of line, which the reader throws away
+        "1 2 3 4 5 6 7x\n",                       //
+        "1 2 3 4 5 6 7.5.3\n",                    //
+        "1 2 3 4 5 6 7" + std::string(kRestOfLineLimit - 1, ' ') + "\n", // the longest rest,
+        "1 2 3 4 5 6 7" + std::string(kRestOfLineLimit, ' ') + "\n",     // and one beyond it
+        "1 2e- 3 4 5 6 7\n",                                             // a marker that no digit follows: 2
         std::string(15, ' ') + "12.5" + std::string(15, '\t') + "1 2 3 4 5 6\n", // runs of 15 blanks,
         std::string(16, ' ') + "12.5 1" + std::string(17, ' ') + "2 3 4 5 6\n",  // and longer ones
     };
@@ -248,14 +250,14 @@ TEST(LineKernel, LinesOfTheFormThatNeedCare) {
             const std::string lines = before + text + before;
             std::vector<unsigned char> out(64 * kAttitudeRecordSize);
             TimeSpan span;
-            const CarefulLine careful = carefulLine(text);
+            const ReaderLine byReader = readerLine(text);
             const KernelStop stop = convertCommonLines(*kernel, lines.data(), lines.data() + lines.size(),
                                                        out.data(), 64, kDay, span);
             const std::size_t beforeLines = before.size() / 17;
             if (isCommonLine(text)) {
-                ASSERT_TRUE(careful.record.has_value());
+                ASSERT_TRUE(byReader.record.has_value());
                 ASSERT_EQ(stop.records, 2 * beforeLines + 1);
-                ASSERT_EQ(std::memcmp(out.data() + beforeLines * kAttitudeRecordSize, careful.record->data(),
+                ASSERT_EQ(std::memcmp(out.data() + beforeLines * kAttitudeRecordSize, byReader.record->data(),
                                       kAttitudeRecordSize),
                           0);
             } else {
@@ -286,23 +288,104 @@ TEST(LineKernel, RunsWithEachKernelAreTheRunWithoutOne) {
                 MemorySink sink;
                 OutputBuffer output(sink.sink(), 5 * kAttitudeRecordSize);
                 TimeSpan span;
-                const ConversionResult result = convert(input, output, kDay, span, kernel);
+                const ConversionResult result = convertWithKernel(input, output, kDay, span, kernel);
                 return std::tuple(result.outcome, result.records, result.inputFault.line, sink.bytes,
                                   spanLine(span));
             };
-            const auto careful = run(nullptr);
-            ASSERT_EQ(std::get<0>(careful), ConversionOutcome::Malformed);
+            const auto byReader = run(nullptr);
+            ASSERT_EQ(std::get<0>(byReader), ConversionOutcome::Malformed);
             for (const LineKernel* kernel : runnableKernels()) {
                 SCOPED_TRACE(kernel->name);
-                EXPECT_EQ(run(kernel), careful);
+                EXPECT_EQ(run(kernel), byReader);
             }
         }
     }
 }
 
+// Lines with a rest after their seventh number, runs of them in each shape:
+// every kernel takes them all, and so gives the records of the run without
+// one; only a rest too long for the reader to throw away is left to it.
+TEST(LineKernel, EveryKernelTakesLinesWithARest) {
+    const auto repeat = [](const std::string& line, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) {
+            text += line;
+        }
+        return text;
+    };
+    const std::string longRest = "12.5 1 2 3 4 5 6" + std::string(kRestOfLineLimit, ' ') + "\n";
+    const std::string text =
+        repeat("12.5 1 2 3 4 5 6 8\n", 300) + "12.5 1 2 3 4 5 6\n" + repeat("12.5 1 2 3 4 5 6 8 9\n", 200) +
+        repeat("12.5 1 2 3 4 5 6 # a b c\n", 100) + repeat("12.5\t1  2 3 4 5 6\t\t8\n", 100) + longRest +
+        repeat("12.5 1 2 3 4 5 6 8\n", 100);
+    const std::size_t before = text.find(longRest);
+    const std::size_t linesBefore = 701;
+    for (const LineKernel* kernel : runnableKernels()) {
+        SCOPED_TRACE(kernel->name);
+        const auto storage = std::make_unique<char[]>(text.size());
+        std::memcpy(storage.get(), text.data(), text.size());
+        std::vector<unsigned char> out(1000 * kAttitudeRecordSize);
+        TimeSpan span;
+        const KernelStop stop = convertCommonLines(*kernel, storage.get(), storage.get() + text.size(),
+                                                   out.data(), 1000, kDay, span);
+        EXPECT_EQ(stop.records, linesBefore);
+        EXPECT_EQ(stop.stop, storage.get() + before);
+        const auto run = [&](const LineKernel* road) {
+            MemorySource memory{text};
+            NavInput input(memory.source());
+            MemorySink sink;
+            OutputBuffer output(sink.sink(), kDefaultOutputCapacity);
+            TimeSpan runSpan;
+            const ConversionResult result = convertWithKernel(input, output, kDay, runSpan, road);
+            return std::tuple(result.outcome, result.records, sink.bytes);
+        };
+        EXPECT_EQ(run(kernel), run(nullptr));
+    }
+}
+
+#ifndef _WIN32
+// Lines that end where an unreadable page begins: a kernel that loads one
+// byte beyond its lines stops the test with SIGSEGV. Each shape that a
+// kernel reads its own way, in lines of every length up to the page's end.
+TEST(LineKernel, NoKernelReadsBeyondItsLines) {
+    const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t size = 4 * pageSize;
+    void* const mapped =
+        ::mmap(nullptr, size + pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* const first = static_cast<char*>(mapped);
+    ASSERT_EQ(::mprotect(first + size, pageSize, PROT_NONE), 0);
+    const std::string shapes[] = {
+        "12.5 1 2 3 4 5 6\n",
+        "  12.5\t 1    2 3 4 5 6\n",
+        "12.500000000000001 1.2345678901234567e-5 2 3 4 5 6\n",
+        "12.5 1 2 3 4 5 6 8\n",
+        "12.5 1 2 3 4 5 6 " + std::string(100, 'r') + "\n",
+    };
+    for (const LineKernel* kernel : runnableKernels()) {
+        SCOPED_TRACE(kernel->name);
+        for (const std::string& shape : shapes) {
+            SCOPED_TRACE(shape);
+            for (std::size_t count = 1; count <= 300 && count * shape.size() <= size; ++count) {
+                char* const at = first + size - count * shape.size();
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::copy(shape.begin(), shape.end(), at + i * shape.size());
+                }
+                std::vector<unsigned char> out(count * kAttitudeRecordSize);
+                TimeSpan span;
+                const KernelStop stop =
+                    convertCommonLines(*kernel, at, first + size, out.data(), count, kDay, span);
+                ASSERT_EQ(stop.records, count);
+            }
+        }
+    }
+    ::munmap(mapped, size + pageSize);
+}
+#endif
+
 // A fault after lines that the kernels take names its own line, whichever
 // kernel ran: the kernels refuse the bytes next to the digits, and a sample
-// that runs over two lines, which the careful road reads as one sample of two
+// that runs over two lines, which the reader reads as one sample of two
 // lines, so that the lines counted stay true.
 TEST(LineKernel, AFaultAfterKernelLinesNamesItsLine) {
     std::string lines; // 40 lines of the common form
@@ -334,7 +417,7 @@ TEST(LineKernel, AFaultAfterKernelLinesNamesItsLine) {
             MemorySink sink;
             OutputBuffer output(sink.sink(), kDefaultOutputCapacity);
             TimeSpan span;
-            const ConversionResult result = convert(input, output, kDay, span, road);
+            const ConversionResult result = convertWithKernel(input, output, kDay, span, road);
             EXPECT_EQ(result.outcome, ConversionOutcome::Malformed);
             EXPECT_EQ(result.records, c.records);
             EXPECT_EQ(sink.bytes.size(), c.records * kAttitudeRecordSize);
@@ -356,18 +439,19 @@ TEST(LineKernel, TheListAndTheChoice) {
         EXPECT_EQ(lineKernelNamed(kernel->name), kernel);
     }
     EXPECT_EQ(lineKernelNamed("none"), nullptr);
-#if defined(__x86_64__)
-    EXPECT_TRUE(lineKernelRuns(*lineKernelNamed("sse2"))); // every x86-64 has it
-#endif
 #ifdef TRELVO_FORCED_LINE_KERNEL
+    if (std::string_view(TRELVO_FORCED_LINE_KERNEL) == "none") {
+        EXPECT_EQ(chosenLineKernel(), nullptr);
+        return;
+    }
     const LineKernel* forced = lineKernelNamed(TRELVO_FORCED_LINE_KERNEL);
     ASSERT_NE(forced, nullptr) << "no kernel is named " << TRELVO_FORCED_LINE_KERNEL;
     if (lineKernelRuns(*forced)) {
-        EXPECT_EQ(&chosenLineKernel(), forced);
+        EXPECT_EQ(chosenLineKernel(), forced);
         return;
     }
 #endif
-    EXPECT_EQ(&chosenLineKernel(), runnableKernels().front());
+    EXPECT_EQ(chosenLineKernel(), runnableKernels().front());
 }
 
 } // namespace

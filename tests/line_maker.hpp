@@ -2,6 +2,8 @@
 
 // Random lines for the tests of the fast road and of the checker.
 
+#include "core/nav_reader.hpp"
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -12,7 +14,10 @@
 // the line out of the form.
 class LineMaker {
 public:
-    explicit LineMaker(std::uint64_t seed) : random_(seed) {}
+    // Without longRests, no rest of line at the reader's limit: the lines of
+    // the checker's cleaned text, which leaves out the last line of a sample
+    // cut short when that line's rest runs to the limit (it reports it).
+    explicit LineMaker(std::uint64_t seed, bool longRests = true) : random_(seed), longRests_(longRests) {}
 
     std::string line() {
         std::vector<std::string> numbers;
@@ -28,11 +33,13 @@ public:
         case 1: // two separators in a row
             separators[pick(6)] = pick(2) == 0 ? "  " : " \t";
             break;
-        case 2: // a CR, or white space, before the line feed
+        case 2: // a CR, or white space, before the line feed: a rest of line
             end = pick(3) == 0 ? "\r\n" : pick(2) == 0 ? " \n" : "\t\n";
             break;
-        case 3: // a rest of line
-            end = pick(2) == 0 ? " 8\n" : " # note\n";
+        case 3: // a rest of line, of the longest length the reader throws away or one more
+            end = pick(3) == 0                  ? " 8\n"
+                  : pick(2) == 0 || !longRests_ ? " # note\n"
+                                                : std::string(kRestOfLineLimit - 1 + pick(2), 'r') + "\n";
             break;
         case 4: // six or eight numbers
             if (pick(2) == 0) {
@@ -125,4 +132,5 @@ private:
     }
 
     std::mt19937_64 random_;
+    bool longRests_;
 };

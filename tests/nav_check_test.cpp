@@ -269,7 +269,7 @@ TEST(NavCheck, TheJsonLineHasEveryKeyEvenWhenThereIsNothing) {
 // gives its record, in order, and no other line gives one; where the text
 // is clean, that is trelvo's own conversion of it.
 TEST(NavCheck, TheCleanedTextConvertsToTheRecordsOfEveryWholeLine) {
-    LineMaker maker(20261216);
+    LineMaker maker(20261216, false);
     for (int round = 0; round < 40; ++round) {
         std::string text;
         std::vector<unsigned char> expected;

@@ -77,8 +77,8 @@ TEST(NavReader, NumberForms) {
         {"1e-400 1\n", kMalformed, {U, U, U, U, U, U, U}, 6, kRange, "1e-400"},
     };
     for (const auto& c : cases) {
-        // As it is, the text is too short for the fast road; followed by
-        // white space, the fast road takes every number of the common form.
+        // As it is, each number reaches the end of the text and the
+        // streaming number takes it; followed by white space, the scanner.
         for (const std::string& text : {c.text, c.text + std::string(32, ' ')}) {
             SCOPED_TRACE(text.size() == c.text.size() ? c.text : c.text + " (padded)");
             const auto events = readEvents(text);
@@ -309,14 +309,14 @@ TEST(NavReader, WholeLinesForALineKernel) {
     EXPECT_TRUE(unreadWholeLines(cut).empty());
 }
 
-// Lines that take the careful road, each followed in the buffer by a long
+// Lines read by the reader, sample by sample, each followed in the buffer by a long
 // run of spaces within a sample: the search for the last line feed goes
 // through each byte once, not once for every line read before it.
 TEST(NavReader, WholeLinesAreSearchedForOnce) {
     std::string text;
     for (int block = 0; block < 3; ++block) {
         for (int i = 0; i < 3500; ++i) {
-            text += "1 2 3 4 5 6 7 \n"; // not of the common form: the careful road
+            text += "1 2 3 4 5 6 7 \n"; // read sample by sample, as the reader alone reads
         }
         text += "8 1 2 " + std::string(200'000, ' ') + "3 4 5 6\n";
     }
@@ -338,7 +338,7 @@ TEST(NavReader, WholeLinesAreSearchedForOnce) {
 // Inputs whose numbers, line ends and limits fall on every buffer edge.
 std::vector<std::string> trickyInputs() {
     std::vector<std::string> inputs = {
-        // plain lines: the fast road up to the buffer's edge, then the careful one
+        // plain lines: the scanner up to the buffer's edge, then the streaming number
         "12.5 1 2 3 4 5 6\n13 1 2 3 4 5 6\n",
         // blank lines first, a sample over two lines, a rest of line, no final LF
         "\n\n 12.5 1 2\n3 4 5 6 tail\n9 1 2 3 4 5 6",

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         decided += byPath ? 1 : 0;
     }
     std::printf("number path: %llu numbers against from_chars, %llu decided by the path, the rest left to "
-                "the careful road; %llu differences\n",
+                "the streaming number; %llu differences\n",
                 static_cast<unsigned long long>(count), static_cast<unsigned long long>(decided),
                 static_cast<unsigned long long>(failures));
     return failures == 0 ? 0 : 1;

@@ -1,4 +1,6 @@
-#include "core/number_scan.hpp"
+#include "core/number/decimal_to_double.hpp"
+#include "core/number/scan_number.hpp"
+#include "core/number/streaming_number.hpp"
 #include "reference_reader.hpp"
 
 #include <gtest/gtest.h>
@@ -17,20 +19,20 @@ std::uint64_t bits(double x) {
     return std::bit_cast<std::uint64_t>(x);
 }
 
-// What the careful road makes of the number at the start of text.
-struct CarefulScan {
+// What the streaming number makes of the number at the start of text.
+struct StreamedNumber {
     std::size_t taken;
     NumberFault fault;
     double value;
 };
 
-CarefulScan takeCarefully(std::string_view text) {
+StreamedNumber takeStreaming(std::string_view text) {
     TakenNumber number;
     std::size_t taken = 0;
     while (taken < text.size() && number.take(text[taken])) {
         ++taken;
     }
-    CarefulScan scan{taken, NumberFault::None, 0.0};
+    StreamedNumber scan{taken, NumberFault::None, 0.0};
     scan.fault = convertNumber(number, scan.value);
     return scan;
 }
@@ -41,10 +43,10 @@ NumberFault asNumberFault(ReadFault::Kind kind) {
                                                  : NumberFault::NotANumber;
 }
 
-// The careful road against the plain way: the grammar as stated, then
+// The streaming number against the plain way: the grammar as stated, then
 // from_chars on the whole text taken.
-void expectCarefulAsPlain(std::string_view text) {
-    const CarefulScan careful = takeCarefully(text);
+void expectStreamingAsPlain(std::string_view text) {
+    const StreamedNumber streamed = takeStreaming(text);
     PlainGrammar grammar;
     std::size_t taken = 0;
     while (taken < text.size() && grammar.accept(text[taken])) {
@@ -54,41 +56,40 @@ void expectCarefulAsPlain(std::string_view text) {
     const NumberFault plainFault =
         asNumberFault(plainConvert(std::string(text.substr(0, taken)), grammar.digit, plainValue));
     const std::string shown(text.substr(0, 60));
-    ASSERT_EQ(careful.taken, taken) << '"' << shown << '"';
-    ASSERT_EQ(careful.fault, plainFault) << '"' << shown << '"';
-    if (careful.fault == NumberFault::None) {
-        ASSERT_EQ(bits(careful.value), bits(plainValue)) << '"' << shown << '"';
+    ASSERT_EQ(streamed.taken, taken) << '"' << shown << '"';
+    ASSERT_EQ(streamed.fault, plainFault) << '"' << shown << '"';
+    if (streamed.fault == NumberFault::None) {
+        ASSERT_EQ(bits(streamed.value), bits(plainValue)) << '"' << shown << '"';
     }
 }
 
-// The fast road against the careful road on the same text, which must hold
-// the fast road's window. Returns whether the fast road took the number.
-bool expectFastAsCareful(const std::string& text) {
-    const char* first = text.data();
+// The scanner against the streaming number on the same text, which ends
+// with the NUL of its string as the reader's text ends with a sentinel: the
+// same end always, and the same value where the scanner decides it. Returns
+// whether it did.
+bool expectScannerAsStreaming(const std::string& text) {
+    const ScannedNumber number = scanNumber(text.c_str());
+    const StreamedNumber streamed = takeStreaming(text);
+    EXPECT_EQ(static_cast<std::size_t>(number.end - text.c_str()), streamed.taken) << '"' << text << '"';
+    EXPECT_EQ(number.hasDigit, streamed.fault != NumberFault::NotANumber) << '"' << text << '"';
     double value = -1.0;
-    const char* after = takeShortNumber(first, first + text.size(), value);
-    if (after == nullptr) {
-        EXPECT_EQ(value, -1.0) << '"' << text << '"'; // untouched
+    if (!number.hasDigit || number.digits > kScannedDigits ||
+        !decimalToDouble(number.significand, number.power, number.negative, value)) {
         return false;
     }
-    const CarefulScan careful = takeCarefully(text);
-    EXPECT_EQ(static_cast<std::size_t>(after - first), careful.taken) << '"' << text << '"';
-    EXPECT_EQ(careful.fault, NumberFault::None) << '"' << text << '"';
-    EXPECT_EQ(bits(value), bits(careful.value)) << '"' << text << '"';
+    EXPECT_EQ(streamed.fault, NumberFault::None) << '"' << text << '"';
+    EXPECT_EQ(bits(value), bits(streamed.value)) << '"' << text << '"';
     return true;
 }
 
-// The text as given on the careful road, and followed by enough text that
-// the fast road may take it.
-bool expectSameOnBothRoads(const std::string& text) {
-    expectCarefulAsPlain(text);
-    const std::string padded = text + std::string(kShortNumberWindow, ' ');
-    expectCarefulAsPlain(padded);
-    expectFastAsCareful(text + "1.5 -2.25 +3 4e2 5 6 7 8 9 10 11 12 13");
-    return expectFastAsCareful(padded);
+// The text on its own and followed by more.
+bool expectSameBothWays(const std::string& text) {
+    expectStreamingAsPlain(text);
+    expectScannerAsStreaming(text + "1.5 -2.25 +3 4e2 5 6 7 8 9 10 11 12 13");
+    return expectScannerAsStreaming(text);
 }
 
-TEST(NumberScan, BothRoadsAgreeOnNumberForms) {
+TEST(NumberScan, ScannerAndStreamingNumberAgreeOnNumberForms) {
     for (const char* form : {"+3",
                              "-0.25",
                              "007",
@@ -153,16 +154,16 @@ TEST(NumberScan, BothRoadsAgreeOnNumberForms) {
                              "1/",
                              "1:",
                              "1-"}) {
-        expectSameOnBothRoads(form);
-        expectSameOnBothRoads(std::string(form) + " ");
-        expectSameOnBothRoads(std::string(form) + "\n1");
+        expectSameBothWays(form);
+        expectSameBothWays(std::string(form) + " ");
+        expectSameBothWays(std::string(form) + "\n1");
     }
 }
 
-TEST(NumberScan, BothRoadsAgreeOnRandomDecimals) {
+TEST(NumberScan, ScannerAndStreamingNumberAgreeOnRandomDecimals) {
     std::mt19937_64 random(3);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
-    int fastTaken = 0;
+    int decided = 0;
     for (int i = 0; i < 1'000'000; ++i) {
         std::string text;
         if (pick(3) == 0) {
@@ -185,15 +186,15 @@ TEST(NumberScan, BothRoadsAgreeOnRandomDecimals) {
             text += std::to_string(pick(4) == 0 ? pick(400) : pick(30));
         }
         text += " \t\n\r\v\f"[pick(6)];
-        fastTaken += expectSameOnBothRoads(text) ? 1 : 0;
+        decided += expectSameBothWays(text) ? 1 : 0;
         if (HasFailure()) {
             return;
         }
     }
-    EXPECT_GT(fastTaken, 100'000); // the fast road was put to the test
+    EXPECT_GT(decided, 100'000); // the scanner was put to the test
 }
 
-TEST(NumberScan, BothRoadsAgreeOnRandomText) {
+TEST(NumberScan, ScannerAndStreamingNumberAgreeOnRandomText) {
     std::mt19937_64 random(5);
     const std::string alphabet = std::string("0123456789+-.eE x,\n\t\r\v\f/:\x80\xb0\xff", 28);
     for (int i = 0; i < 300'000; ++i) {
@@ -202,7 +203,7 @@ TEST(NumberScan, BothRoadsAgreeOnRandomText) {
         for (std::uint64_t j = 0; j < length; ++j) {
             text += alphabet[random() % alphabet.size()];
         }
-        expectSameOnBothRoads(text);
+        expectSameBothWays(text);
         if (HasFailure()) {
             return;
         }
@@ -226,11 +227,11 @@ std::string powerOfFiveDigits(int n) {
     return {digits.rbegin(), digits.rend()};
 }
 
-// Numbers of millions of characters: the careful road keeps a text of
+// Numbers of millions of characters: the streaming number keeps a text of
 // bounded size, and it decides the same double as the whole text. Where the
 // digit that decides the rounding stands far beyond the digits kept, only
 // whether a non-zero digit follows them tells which way it goes.
-TEST(NumberScan, CarefulRoadKeepsHugeNumbersInBoundedSpace) {
+TEST(NumberScan, StreamingNumberKeepsHugeNumbersInBoundedSpace) {
     const std::string many(3'000'000, '0');
     const std::string fives = powerOfFiveDigits(1075);
     const std::string halfwayBelowSmallest = "0." + std::string(1075 - fives.size(), '0') + fives; // 2^-1075
@@ -251,7 +252,7 @@ TEST(NumberScan, CarefulRoadKeepsHugeNumbersInBoundedSpace) {
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text.substr(0, 40) + "... (" + std::to_string(text.size()) + " bytes)");
-        expectCarefulAsPlain(text + " ");
+        expectStreamingAsPlain(text + " ");
         TakenNumber number;
         for (const char c : text) {
             ASSERT_TRUE(number.take(c));
@@ -259,12 +260,12 @@ TEST(NumberScan, CarefulRoadKeepsHugeNumbersInBoundedSpace) {
         std::array<char, kKeptTextCapacity> kept;
         EXPECT_LE(number.keptText(kept).size(), kKeptTextCapacity);
     }
-    const CarefulScan up = takeCarefully("9007199254740993." + many + "1");
-    const CarefulScan even = takeCarefully("9007199254740993." + many);
+    const StreamedNumber up = takeStreaming("9007199254740993." + many + "1");
+    const StreamedNumber even = takeStreaming("9007199254740993." + many);
     EXPECT_EQ(up.value, 9007199254740994.0);
     EXPECT_EQ(even.value, 9007199254740992.0);
-    EXPECT_EQ(takeCarefully(halfwayBelowSmallest).fault, NumberFault::OutOfRange);
-    EXPECT_EQ(takeCarefully(halfwayBelowSmallest + "1").value, std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(takeStreaming(halfwayBelowSmallest).fault, NumberFault::OutOfRange);
+    EXPECT_EQ(takeStreaming(halfwayBelowSmallest + "1").value, std::numeric_limits<double>::denorm_min());
 }
 
 // What decides the rounding is kept: the first 800 digits, and whether any
@@ -272,7 +273,7 @@ TEST(NumberScan, CarefulRoadKeepsHugeNumbersInBoundedSpace) {
 // halfway point between the subnormals (2^52 - 2) and (2^52 - 1) times
 // 2^-1074 has 768 significant digits: as it is, it rounds to the even one;
 // a dropped 1 anywhere after it rounds it up.
-TEST(NumberScan, CarefulRoadKeepsWhatDecidesTheRounding) {
+TEST(NumberScan, StreamingNumberKeepsWhatDecidesTheRounding) {
     // (2^53 - 3) * 5^1075, the digits of (2^53 - 3) * 2^-1075, by long
     // multiplication on the digits of 5^1075.
     const std::string fives = powerOfFiveDigits(1075);
@@ -296,19 +297,19 @@ TEST(NumberScan, CarefulRoadKeepsWhatDecidesTheRounding) {
     const std::string halfway = "0." + std::string(1075 - digits.size(), '0') + digits;
     const double even = std::bit_cast<double>((std::uint64_t{1} << 52) - 2);
     const double odd = std::bit_cast<double>((std::uint64_t{1} << 52) - 1);
-    EXPECT_EQ(bits(takeCarefully(halfway).value), bits(even));
-    EXPECT_EQ(bits(takeCarefully(halfway + std::string(100, '0') + "1").value), bits(odd));
+    EXPECT_EQ(bits(takeStreaming(halfway).value), bits(even));
+    EXPECT_EQ(bits(takeStreaming(halfway + std::string(100, '0') + "1").value), bits(odd));
 
     // 800 digits kept, then a dropped 1 and a dropped 0: above halfway.
     const std::string above = "9007199254740993." + std::string(784, '0') + "10";
-    EXPECT_EQ(takeCarefully(above).value, 9007199254740994.0);
-    EXPECT_EQ(takeCarefully("9007199254740993." + std::string(786, '0')).value, 9007199254740992.0);
+    EXPECT_EQ(takeStreaming(above).value, 9007199254740994.0);
+    EXPECT_EQ(takeStreaming("9007199254740993." + std::string(786, '0')).value, 9007199254740992.0);
 }
 
 // An exponent counts in full far beyond any length of text: 10^9 zeros
 // after the point, then "1e1000000000", is 0.1. Fed one character at a time
 // as from a file.
-TEST(NumberScan, CarefulRoadTakesAnExponentThatCancelsABillionZeros) {
+TEST(NumberScan, StreamingNumberTakesAnExponentThatCancelsABillionZeros) {
     TakenNumber number;
     ASSERT_TRUE(number.take('0'));
     ASSERT_TRUE(number.take('.'));

@@ -1,7 +1,7 @@
 #pragma once
 
-// What a run does with a complete sample, whichever road read it (the
-// careful reader or a line kernel): a time of zero, of either sign, marks a
+// What a run does with a complete sample, whether the reader or a line
+// kernel read it: a time of zero, of either sign, marks a
 // sample that is not converted, which is dropped; any other sample is
 // accepted: its time widens the span, and its record is written with the
 // day.

@@ -2,15 +2,31 @@
 
 #include "core/accepted_sample.hpp"
 #include "core/attitude_record.hpp"
+#include "core/kernels/kernel_conversion.hpp"
 
 #include <cstdint>
 
-ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
-                         const LineKernel* kernel) {
+ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span) {
+    return convertWithKernel(input, output, day, span, chosenLineKernel());
+}
+
+LinesAhead convertLinesAhead(std::string_view lines, unsigned char* out, std::size_t room, std::int32_t day,
+                             TimeSpan& span) {
+    const LineKernel* const kernel = chosenLineKernel();
+    if (kernel == nullptr || lines.empty()) {
+        return {lines.data(), 0};
+    }
+    const KernelStop stop =
+        convertCommonLines(*kernel, lines.data(), lines.data() + lines.size(), out, room, day, span);
+    return {stop.stop, stop.records};
+}
+
+ConversionResult convertWithKernel(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
+                                   const LineKernel* kernel) {
     NavSample sample;
     ConversionResult result;
     for (;;) {
-        // The fast road: as many of the whole lines in the reader's buffer as
+        // The kernel: as many of the whole lines in the reader's buffer as
         // are of the common form, straight into the output.
         if (const std::string_view lines = unreadWholeLines(input); kernel != nullptr && !lines.empty()) {
             unsigned char* const out = output.room(kAttitudeRecordSize);
@@ -27,8 +43,8 @@ ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day
                 continue; // the output is full; more lines may follow
             }
         }
-        // The careful road: one sample, which may begin a line that the
-        // kernel left, cross a refill of the buffer or end the input.
+        // The reader: one sample, which may begin a line that the kernel
+        // left, cross a refill of the buffer or end the input.
         const ReadOutcome outcome = readNavSample(input, sample);
         if (outcome == ReadOutcome::Complete) {
             unsigned char* const out = output.room(kAttitudeRecordSize);

@@ -6,12 +6,12 @@
 
 #include "core/attitude_record.hpp"
 #include "core/byte_io.hpp"
-#include "core/kernels/line_kernel.hpp"
 #include "core/nav_reader.hpp"
 #include "core/time_span.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // About 1 MiB, a whole number of records. A file system takes a share of its
 // work per write call, not per byte: four times fewer writes than with
@@ -37,9 +37,24 @@ struct ConversionResult {
 // zero, takes the others into the span and writes their records. Stops at the
 // end of the input, at the first malformed number, read error or failed write;
 // the records of the samples read before then are flushed (unless the
-// failure was the write itself). Whole lines of the common form go the fast
-// road, through the line kernel, unless none is given; the rest, and the
-// whole input without one (nullptr), go the careful road of the reader.
-// Both give the same records.
-ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
-                         const LineKernel* kernel = &chosenLineKernel());
+// failure was the write itself). Whole lines of the common form go through
+// the line kernel that this host runs best, ahead of the reader; the rest
+// go through the reader. Both give the same records.
+ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span);
+
+// How far convertLinesAhead got: stop is the start of the first line it left
+// (the end of the lines when it took them all), and each line it took gave
+// one record.
+struct LinesAhead {
+    const char* stop;
+    std::size_t records;
+};
+
+// The kernel's part of convert alone, for a reader of the text that looks at
+// each record (trelvo-check): of the whole lines that unreadWholeLines gave,
+// the lines of the common form, from the first on, converted by the kernel
+// that convert uses into at most room records at out (kAttitudeRecordSize
+// bytes each), their times taken into the span. Takes no line where the
+// build runs the reader alone. The caller consumes the lines it took.
+LinesAhead convertLinesAhead(std::string_view lines, unsigned char* out, std::size_t room, std::int32_t day,
+                             TimeSpan& span);

@@ -1,6 +1,7 @@
 #include "core/nav_reader.hpp"
 
-#include "core/number_scan.hpp"
+#include "core/number/streaming_number.hpp"
+#include "core/white_space.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +10,9 @@
 
 nav_detail::InputBuffer::InputBuffer(ByteSource byteSource, std::size_t textCapacity)
     : source(byteSource), capacity(std::max(textCapacity, kMinimumInputCapacity)),
-      storage(std::make_unique<char[]>(capacity)), next(storage.get()), last(storage.get()) {}
+      storage(std::make_unique<char[]>(capacity + 1)), next(storage.get()), last(storage.get()) {
+    *last = kSentinel;
+}
 
 NavInput::NavInput(ByteSource source, std::size_t capacity) : buffer(source, capacity) {}
 
@@ -47,10 +50,10 @@ void translateLineEnds(InputBuffer& buffer, char* readEnd) {
 }
 
 // Brings more text after the unread text, moving that to the front of the
-// storage first. Returns false when the input has no more. This is the one
-// place that reads the source. A failed read ends the input, and the fault
-// keeps its reason and line unless a failed number is there already.
-bool refill(NavInput& input) {
+// storage first. Returns false when the input has no more. A failed read
+// ends the input, and the fault keeps its reason and line unless a failed
+// number is there already.
+bool bringText(NavInput& input) {
     InputBuffer& buffer = input.buffer;
     char* const start = buffer.storage.get();
     const std::size_t unread = unreadSize(buffer);
@@ -92,13 +95,21 @@ bool refill(NavInput& input) {
     }
 }
 
+// Brings more text, as bringText, and puts the sentinel after it: the
+// reader's one way to more text.
+bool refill(NavInput& input) {
+    const bool more = bringText(input);
+    *input.buffer.last = nav_detail::kSentinel;
+    return more;
+}
+
 // Skips white space. Returns false when the input ends first.
 bool skipWhiteSpace(NavInput& input) {
     InputBuffer& buffer = input.buffer;
     for (;;) {
         const char* p = buffer.next;
         std::uint64_t lineFeeds = 0;
-        while (p < buffer.last && isWhite(*p)) {
+        while (isWhite(*p)) { // the sentinel is not white space
             lineFeeds += *p == '\n' ? 1u : 0u;
             ++p;
         }
@@ -142,8 +153,6 @@ void recordFault(NavInput& input, NumberFault number, std::uint64_t line, std::s
 
 enum class NumberRead { Stored, Failed, End };
 
-// The careful road: any number, one character at a time, across reads and
-// of any length, in bounded space.
 // Adds a piece of a number's text to the sample's texts, while they fit.
 void keepText(SampleText* text, const char* first, const char* last) {
     if (text == nullptr || text->cut) {
@@ -157,7 +166,9 @@ void keepText(SampleText* text, const char* first, const char* last) {
     text->numbers.append(first, size);
 }
 
-NumberRead readNumberCarefully(NavInput& input, double& value) {
+// The streaming number: any number, one character at a time, across reads
+// and of any length, in bounded space.
+NumberRead readNumberStreaming(NavInput& input, double& value) {
     InputBuffer& buffer = input.buffer;
     const std::uint64_t line = input.line;
     TakenNumber number;
@@ -193,25 +204,15 @@ NumberRead readNumberCarefully(NavInput& input, double& value) {
     return NumberRead::Failed;
 }
 
-// The fast road at p, which must leave it the window it reads.
-bool tookShortNumber(InputBuffer& buffer, const char* p, double& value) {
-    const char* after = takeShortNumber(p, buffer.last, value);
-    if (after == nullptr) {
-        return false;
-    }
-    buffer.next = after;
-    return true;
-}
-
-// The careful road alone, keeping the number's text and line: for a reader
-// that asked for them, where speed is second.
+// The streaming number alone, keeping the number's text and line: for a
+// reader that asked for them, where speed is second.
 NumberRead readNumberKeepingText(NavInput& input, double& value) {
     if (!skipWhiteSpace(input)) {
         return NumberRead::End;
     }
     SampleText& text = *input.text;
     const std::uint64_t line = input.line;
-    const NumberRead read = readNumberCarefully(input, value);
+    const NumberRead read = readNumberStreaming(input, value);
     if (read == NumberRead::Stored) {
         text.ends[text.count] = text.numbers.size();
         text.lines[text.count] = line;
@@ -221,31 +222,28 @@ NumberRead readNumberKeepingText(NavInput& input, double& value) {
 }
 
 NumberRead readNumber(NavInput& input, double& value) {
-    InputBuffer& buffer = input.buffer;
     if (input.text != nullptr) {
         return readNumberKeepingText(input, value);
-    }
-    // The usual case first: at most one space or tab, then a number of the
-    // short form, well inside the buffer. Most lines that the kernels leave
-    // to the reader have such numbers: a line with more than seven, for one,
-    // whose rest the reader throws away (it reads such a file about twice
-    // as fast as the careful road alone).
-    const char* p = buffer.next;
-    if (buffer.last - p > kShortNumberWindow &&
-        tookShortNumber(buffer, p + ((*p == ' ' || *p == '\t') ? 1 : 0), value)) {
-        return NumberRead::Stored;
     }
     if (!skipWhiteSpace(input)) {
         return NumberRead::End;
     }
-    if (buffer.last - buffer.next >= kShortNumberWindow && tookShortNumber(buffer, buffer.next, value)) {
+    // The scanner decides a number that ends before the buffered text does
+    // (the sentinel stops it there), of at most kScannedDigits significant
+    // digits, where decimalToDouble does; the streaming number takes any
+    // other from its start.
+    InputBuffer& buffer = input.buffer;
+    const ScannedNumber number = scanNumber(buffer.next);
+    if (number.end != buffer.last && number.hasDigit && number.digits <= kScannedDigits &&
+        decimalToDouble(number.significand, number.power, number.negative, value)) {
+        buffer.next = number.end;
         return NumberRead::Stored;
     }
-    return readNumberCarefully(input, value);
+    return readNumberStreaming(input, value);
 }
 
 // Throws away the rest of the seventh number's line: up to and including its
-// line feed, but 512 characters at most; what lies beyond stays in the input.
+// line feed, but kRestOfLineLimit characters at most; what lies beyond stays in the input.
 // Returns false when the input ended first.
 bool discardRestOfLine(NavInput& input) {
     InputBuffer& buffer = input.buffer;
@@ -256,7 +254,7 @@ bool discardRestOfLine(NavInput& input) {
         return true;
     }
     buffer.atLineStart = false;
-    std::size_t budget = 512;
+    std::size_t budget = kRestOfLineLimit;
     for (;;) {
         const std::size_t available = unreadSize(buffer);
         if (available == 0) {

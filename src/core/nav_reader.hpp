@@ -33,15 +33,21 @@ struct ReadFault {
     int error = 0;          // of a failed read: the system error number
 };
 
+// The most characters of a line after its seventh number that the reader
+// throws away; what lies beyond them begins the next sample.
+inline constexpr std::size_t kRestOfLineLimit = 512;
+
 inline constexpr std::size_t kDefaultInputCapacity = std::size_t{1} << 18;
 inline constexpr std::size_t kMinimumInputCapacity = 64;
 
 namespace nav_detail {
 
 // The reader's buffer, for the reader and a line kernel only. It holds:
-// - storage: capacity bytes for text.
+// - storage: capacity bytes for text, and one more for the sentinel.
 // - [next, last): the text not yet read, CR LF pairs already turned into LF;
-//   storage <= next <= last <= storage + capacity.
+//   storage <= next <= last <= storage + capacity. *last is kSentinel, which
+//   ends any number and any white space, so that the scanner and the
+//   reader's loops need no bounds check per byte.
 // - crHeld: the last read ended with a CR, which is not in the buffer; the
 //   next read shows whether an LF follows it (then the pair is one LF) or not
 //   (then it is an ordinary character).
@@ -55,6 +61,8 @@ namespace nav_detail {
 //   [wholeLinesEnd, searchedTo). So each byte is searched once, however often
 //   the reader asks while a long line stays unread.
 // - searchedBytes: the bytes those searches went through, for the tests.
+inline constexpr char kSentinel = '\0';
+
 struct InputBuffer {
     InputBuffer(ByteSource byteSource, std::size_t textCapacity);
 
@@ -102,10 +110,10 @@ struct NavInput {
 };
 
 // Reads the next sample: its seven numbers, and then the rest of the line of
-// the seventh, up to 512 characters. On EndOfInput and Malformed the numbers
+// the seventh, up to kRestOfLineLimit characters. On EndOfInput and Malformed the numbers
 // read before the stop are stored and the other fields keep their values.
 // A sample is Complete only from text read whole: when a read fails before
-// the line feed that ends its rest of line (or its 512 characters) was read,
+// the line feed that ends its rest of line (or its kRestOfLineLimit characters) was read,
 // its last number may be cut, and it ends the input instead.
 ReadOutcome readNavSample(NavInput& input, NavSample& sample);
 

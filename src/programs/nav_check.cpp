@@ -3,10 +3,11 @@
 #include "core/accepted_sample.hpp"
 #include "core/attitude_record.hpp"
 #include "core/byte_order.hpp"
-#include "core/kernels/line_kernel.hpp"
+#include "core/conversion.hpp"
 #include "core/nav_reader.hpp"
-#include "core/number_scan.hpp"
+#include "core/number/streaming_number.hpp"
 #include "core/time_span.hpp"
+#include "core/white_space.hpp"
 #include "programs/messages.hpp"
 #include "programs/time_line.hpp"
 #include "programs/trelvo_cli.hpp"
@@ -29,8 +30,11 @@ constexpr std::size_t kScratchRecords = 2048;
 // on (roundedMicroProduct), truncated. A record's seconds come from the
 // exact product on their own, so a time just below a whole second has a
 // record that reads almost a second early; this time does not.
+// Held within +-4e18 (about 1.1e6 hours), so that the step between any two
+// times, and a time continued past any count of midnights a text can hold,
+// stays within 64 bits.
 std::int64_t microsecondsOfDay(double time) {
-    constexpr double kLimit = 9.2e18;
+    constexpr double kLimit = 4e18;
     return static_cast<std::int64_t>(std::clamp(roundedMicroProduct(time), -kLimit, kLimit));
 }
 
@@ -114,6 +118,38 @@ bool looksLikeAWord(std::string_view token) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'';
 }
 
+// Whether a line holds more than seven numbers' words: text after the
+// seventh number that is not white space.
+bool holdsRest(const char* line, const char* end) {
+    std::size_t words = 0;
+    bool inWord = false;
+    for (; line != end; ++line) {
+        const bool white = isWhite(*line);
+        if (!white && !inWord && ++words > 7) {
+            return true;
+        }
+        inWord = !white;
+    }
+    return false;
+}
+
+// The kernel takes lines with a rest too, but the checker reports a rest
+// and leaves it out of the cleaned text: the kernel's lines end before the
+// first that has one, which the reader then takes with its text. The span
+// stays as the kernel widened it: the reader takes the same times again.
+LinesAhead beforeFirstRest(const char* first, LinesAhead taken) {
+    const char* line = first;
+    for (std::size_t i = 0; i < taken.records; ++i) {
+        const char* const end =
+            static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(taken.stop - line)));
+        if (holdsRest(line, end)) {
+            return {line, i};
+        }
+        line = end + 1;
+    }
+    return taken;
+}
+
 // Text held in memory as a byte source.
 struct MemoryText {
     std::string_view text;
@@ -166,7 +202,7 @@ public:
             if (input.fault.kind == ReadFault::Kind::ReadFailed) {
                 report_.readError = input.fault.error;
                 report_.readErrorLine = input.fault.line;
-            } else if (text.count > 0 && !midLine_) {
+            } else if (text.count > 0 && text.lines[0] != cutLine_) {
                 report_.partialEnd = text.lines[0];
             }
             break;
@@ -192,9 +228,9 @@ private:
             const char* const first = lines.data();
             const char* const last = first + lines.size();
             TimeSpan ignored;
-            const KernelStop stop =
-                convertCommonLines(chosenLineKernel(), first, last, scratch_.get(), kScratchRecords, 0,
-                                   report_.completes ? span_ : ignored);
+            const LinesAhead stop =
+                beforeFirstRest(first, convertLinesAhead(lines, scratch_.get(), kScratchRecords, 0,
+                                                         report_.completes ? span_ : ignored));
             if (report_.completes) {
                 report_.records += stop.records;
             }
@@ -240,8 +276,8 @@ private:
                 ++report_.records;
             }
         }
-        const bool startedMidLine = midLine_;
-        midLine_ = text.restCut;
+        const bool startedMidLine = text.lines[0] == cutLine_;
+        cutLine_ = text.restCut ? text.lines[6] : 0;
         const std::uint64_t firstLine = text.lines[0];
         const std::uint64_t lastLine = text.lines[6];
         if (text.restCut) {
@@ -340,12 +376,12 @@ private:
         for (std::size_t i = 0; i < text.count; ++i) {
             if (text.lines[i] == line) {
                 numbersOnLine = true;
-            } else if (text.lines[i] != shortLine && !(midLine_ && i == 0)) {
+            } else if (text.lines[i] != shortLine && !(i == 0 && text.lines[0] == cutLine_)) {
                 shortLine = text.lines[i];
                 report_.shortLines.add(shortLine);
             }
         }
-        midLine_ = false;
+        cutLine_ = 0;
         if (holdsControlByte(fault.text)) {
             notText(line);
             return false;
@@ -395,7 +431,9 @@ private:
     CheckReport report_;
     TimeSpan span_;
     std::unique_ptr<TimeLine> timeLine_ = std::make_unique<TimeLine>();
-    bool midLine_ = false; // the reader stands within a line whose rest it cut
+    // The line whose rest the reader cut at its limit (0: none): a sample
+    // that begins on it begins with that line's excess, not with a line.
+    std::uint64_t cutLine_ = 0;
     std::unique_ptr<unsigned char[]> scratch_ =
         std::make_unique_for_overwrite<unsigned char[]>(kScratchRecords * kAttitudeRecordSize);
 };

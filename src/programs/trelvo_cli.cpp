@@ -1,6 +1,6 @@
 #include "programs/trelvo_cli.hpp"
 
-#include "core/number_scan.hpp"
+#include "core/white_space.hpp"
 #include "programs/messages.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-// The driver that the vector kernels share: the lines of a stretch of text,
+// The driver of a vector kernel: the lines of a stretch of text,
 // a chunk at a time in three passes: index the ends of the numbers (the first
 // space, tab or line feed of each run of them), 64 bytes at a time; read the
 // numbers of a batch of lines, each line finding its seven numbers in the
@@ -9,25 +9,18 @@
 // index and the shapes of a number are plain C++ and the same for every
 // kernel.
 //
-// The vector kernels read the plain lines of the common form
-// (line_kernel.hpp): one space or tab between each two numbers, none at
-// either end, numbers of at most 15 digits and no exponent; and the spaced
-// lines, the same numbers in aligned columns (line_kernel.hpp says how long
-// their runs of blanks may be). Each number comes from one 16-byte load. Its
-// shape, the place of its point and its length,
-// says from a table whether it is of the plain form and how to read it. Its
-// digits make a 15-digit integer X, the digits first and zeros after them: X
-// = w * 10^(15 - digits), so w / 10^f is X / 10^(15 - integer digits), both
-// exact doubles, one division, the same correctly rounded value.
-//
-// A kernel that also reads wide lines (WideLineReader) is asked for the
-// line that the plain and the spaced readings refuse, and then for the chunk's lines after
-// it: a file written at full precision or in exponent form has many of them
-// in a row.
+// A vector kernel reads the plain and the spaced lines of the common form
+// (line_kernel.hpp says which they are). Each number comes from one 16-byte
+// load. Its shape, the place of its point and its length, says from a table
+// whether it is of the plain form and how to read it. Its digits make a
+// 15-digit integer X, the digits first and zeros after them: X = w * 10^(15 -
+// digits), so w / 10^f is X / 10^(15 - integer digits), both exact doubles,
+// one division: decimalToDouble's first step, the same correctly rounded
+// value, four numbers at a time.
 
-#include "core/decimal_to_double.hpp"
 #include "core/kernels/scalar_kernel.hpp"
-#include "core/powers_of_ten.hpp"
+#include "core/nav_reader.hpp"
+#include "core/number/powers_of_ten.hpp"
 
 #include <algorithm>
 #include <array>
@@ -35,7 +28,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 // A chunk is indexed, then its lines are read: small enough that its bytes
@@ -159,153 +151,55 @@ concept IndexedLineReader = requires(const char* text, const std::uint32_t* ends
     { Reader::template takeLine<true>(text, text, ends, values) } -> std::same_as<unsigned>;
 };
 
-// What a kernel may bring besides: takeWideLine(line, chunk, ends, values),
-// as takeLine but for the wide lines of the common form (line_kernel.hpp),
-// each number's value by the one number path; it reads the kWideLoad bytes
-// from each number's first byte after its sign. The steps that are plain
-// C++ are here: the kernel forms each number's digits (takeWideNumber) and
-// takes the line with takeWideNumbers.
-template <class Reader>
-concept WideLineReader = requires(const char* text, const std::uint32_t* ends, LineValues& values) {
-    { Reader::takeWideLine(text, text, ends, values) } -> std::same_as<unsigned>;
-};
-
-inline constexpr std::ptrdiff_t kWideLoad = 33;
-
-// The longest body of a wide number: its digits, a point, the exponent's
-// marker, sign and digits.
-inline constexpr unsigned kWideBody = kLineSignificantDigits + 1 + 2 + kLineExponentDigits;
-static_assert(kWideBody + 1 < kWideLoad);
-
-// 32 bytes of zeros, then 32 of ones: the 32 from 32 - n on are ones from
-// byte n on.
-inline constexpr auto kOnesFrom = [] {
-    std::array<std::uint8_t, 64> bytes{};
-    for (std::size_t i = 32; i < 64; ++i) {
-        bytes[i] = 0xFF;
-    }
-    return bytes;
-}();
-
-// A number of a wide line as the one number path takes it: digits * 10^scale
-// with digits below 10^19, and the sign.
-struct WideNumber {
-    std::uint64_t digits;
-    std::int64_t scale;
-    bool negative;
-};
-
-// The parts of a wide number's body of this length, whose bytes are
-// exponent markers ("e" or "E") where markerBits has bits and points where
-// pointBits has: the mantissa before the first marker, the place of its
-// first point (the mantissa's length where it has none), the count of its
-// digits. A second point is left for the digits to refuse.
-struct WideShape {
-    unsigned mantissa;
-    unsigned place;
-    unsigned digits;
-};
-
-inline WideShape wideShape(unsigned length, unsigned markerBits, unsigned pointBits) {
-    const auto mantissa =
-        static_cast<unsigned>(std::countr_zero((markerBits & ((1u << length) - 1)) | (1u << length)));
-    const auto place = static_cast<unsigned>(std::countr_zero(pointBits | (1u << mantissa)));
-    return {mantissa, place, mantissa - (place < mantissa ? 1 : 0)};
-}
-
-// The power of ten of the last of the 19 places of a wide number whose
-// digits fill the first of them, zeros after: from the shape, and the
-// exponent that follows the mantissa, if any. False where the exponent is
-// not of the common form.
-inline bool wideScale(const char* body, unsigned length, const WideShape& shape, std::int64_t& scale) {
-    scale = -static_cast<std::int64_t>(shape.place < shape.mantissa ? shape.mantissa - shape.place - 1 : 0) -
-            static_cast<std::int64_t>(kLineSignificantDigits - shape.digits);
-    if (shape.mantissa == length) {
-        return true;
-    }
-    const char marker = body[shape.mantissa + 1];
-    const unsigned from = shape.mantissa + ((marker == '-' || marker == '+') ? 2 : 1);
-    const unsigned count = length - from;
-    if (count - 1 >= kLineExponentDigits) {
-        return false;
-    }
-    // The exponent's digits at the top of the four bytes that end the
-    // number (from body - 1 at the least: a mantissa digit and the marker
-    // stand before them, and the number's sign, its separator or the line
-    // feed of the line before, which the kernel took, before that), the
-    // bytes before them shifted out; then checked and summed all at once.
-    std::uint32_t four;
-    std::memcpy(&four, body + length - 4, sizeof four);
-    const unsigned shift = 32 - 8 * count;
-    const std::uint32_t zeros = 0x3030'3030u << shift;
-    const std::uint32_t kept = four >> shift << shift;
-    if (((kept | (kept + (0x4646'4646u << shift)) | (kept - zeros)) & (0x8080'8080u << shift)) != 0) {
-        return false;
-    }
-    const std::uint32_t values = kept - zeros;
-    const std::uint32_t twos = (values * 10 + (values >> 8)) & 0x00FF'00FFu;
-    const auto exponent = static_cast<std::int64_t>((std::uint64_t{twos} * 0x64'0001u >> 16) & 0xFFFFu);
-    scale += marker == '-' ? -exponent : exponent;
-    return true;
-}
-
-// The seven numbers of a wide line, each formed by Isa::takeWideNumber(start,
-// end, number), then their values: so the two steps of the seven numbers
-// overlap.
-template <class Isa>
-inline unsigned takeWideNumbers(const char* line, const char* chunk, const std::uint32_t* ends,
-                                LineValues& values) {
-    const char* start = line;
-    unsigned faults = 0;
-    std::array<WideNumber, kColumns> numbers;
-    for (std::size_t column = 0; column < kColumns; ++column) {
-        const char* const end = chunk + ends[column];
-        faults |= Isa::takeWideNumber(start, end, numbers[column]) ? 0u : 1u;
-        start = end + 1;
-    }
-    if (faults != 0) {
-        return faults;
-    }
-    for (std::size_t column = 0; column < kColumns; ++column) {
-        const WideNumber& number = numbers[column];
-        faults |= decimalToDouble(number.digits, number.scale, number.negative, values[column]) ? 0u : 1u;
-    }
-    return faults;
-}
-
-// How far a kernel's loads may reach from a number's first byte after its
-// sign.
-template <class Isa>
-inline constexpr std::ptrdiff_t kLoadReach = WideLineReader<Isa> ? kWideLoad : kNumberLoad;
-
 // Lines read at a time before their records are written: the two loops each
 // run without waiting on the other.
 inline constexpr std::size_t kBatchLines = 32;
 
-// The ways a vector kernel reads a line, each taking more than the one
-// before: plain, spaced and wide lines.
-enum class Reading { plain, spaced, wide };
+// The ways a vector kernel reads a line, the second taking more than the
+// first: plain and spaced lines.
+enum class Reading { plain, spaced };
 
-// Reads the numbers of line number lineNumber of the chunk, the line that
-// ends at the seventh of its entries in the index, in that reading; false
-// when the line is not of its form (as far as the vector kernel sees).
+// Reads the numbers of line number lineNumber of the chunk, whose lines
+// take stride entries each in the index, in that reading; false when the
+// line is not of its form (as far as the vector kernel sees). A line of
+// seven columns takes seven entries: six blanks, then its line feed; one
+// with a rest after its seventh number (an eighth column, say) takes more:
+// the rest is the reader's to throw away, and only its length matters.
 template <IndexedLineReader Isa, Reading reading>
-inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::size_t lineNumber,
-                            LineValues& values) {
-    const std::uint32_t* const ends = index + kColumns * lineNumber;
+inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::size_t stride,
+                            std::size_t lineNumber, LineValues& values) {
+    const std::uint32_t* const ends = index + stride * lineNumber;
     const char* const start = lineNumber == 0 ? chunk : chunk + ends[-1] + 1;
     // Space and tab have bit 1 clear, the line feed has it set.
     unsigned separators = 0;
-    for (std::size_t column = 0; column + 1 < kColumns; ++column) {
+    for (std::size_t column = 0; column + 1 < stride; ++column) {
         separators |= static_cast<unsigned char>(chunk[ends[column]]);
     }
-    unsigned faults = (separators & 2) | (chunk[ends[6]] != '\n' ? 1 : 0);
-    if constexpr (reading == Reading::wide) {
-        faults |= Isa::takeWideLine(start, chunk, ends, values);
-    } else {
-        faults |= Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values);
+    unsigned faults = (separators & 2) | (chunk[ends[stride - 1]] != '\n' ? 1 : 0) |
+                      (ends[stride - 1] - ends[kColumns - 1] >= kRestOfLineLimit ? 1 : 0);
+    // Only the first separator of a run is indexed: a line feed may hide in
+    // a run of the rest, which no number's reading would see. There, runs
+    // of one separator only.
+    for (std::size_t column = kColumns - 1; column + 1 < stride; ++column) {
+        const char after = chunk[ends[column] + 1];
+        faults |= (after == ' ' || after == '\t' || after == '\n') ? 1 : 0;
     }
+    faults |= Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values);
     return faults == 0;
+}
+
+// The entries that the first line of the chunk takes in the index: the
+// first entry from the seventh on that is a line feed; kColumns where none
+// of the first kMaxStride is (the lines are then refused).
+inline constexpr std::size_t kMaxStride = 16;
+
+inline std::size_t lineStride(const char* chunk, const std::uint32_t* index, std::size_t entries) {
+    for (std::size_t stride = kColumns; stride <= std::min(entries, kMaxStride); ++stride) {
+        if (chunk[index[stride - 1]] == '\n') {
+            return stride;
+        }
+    }
+    return kColumns;
 }
 
 // The lines of [first, last), a chunk at a time in three passes: index the
@@ -313,7 +207,7 @@ inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::
 // records. The first line goes to the scalar reference, so that a call on a
 // line of another form costs no more than that line. So does a line that
 // every vector reading refuses (one of the common form that is neither
-// plain, spaced nor wide); and near last, where a block or a number's load would pass it,
+// plain nor spaced); and near last, where a block or a number's load would pass it,
 // the scalar kernel takes the rest.
 template <IndexedLineReader Isa>
 inline KernelStop convertIndexedLines(const char* first, const char* last, unsigned char* out,
@@ -348,13 +242,13 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                                     separators & ~((separators << 1) | follows));
             follows = separators >> 63;
         }
-        // A line of the plain or the spaced form takes seven entries: six
-        // spaces or tabs, then its line feed. Its numbers' loads must not
-        // pass last.
+        // The chunk's lines are read as taking as many entries as its first
+        // one. Their numbers' loads must not pass last.
+        const std::size_t stride = lineStride(chunk, index.data(), entries);
         const auto loadLimit =
-            static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kLoadReach<Isa>, 0));
-        std::size_t lines = std::min(entries / kColumns, room - records);
-        while (lines > 0 && index[kColumns * lines - 1] > loadLimit) {
+            static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kNumberLoad, 0));
+        std::size_t lines = std::min(entries / stride, room - records);
+        while (lines > 0 && index[stride * lines - 1] > loadLimit) {
             --lines;
         }
         if (lines == 0) {
@@ -367,26 +261,20 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
             const std::size_t count = std::min(lines - done, kBatchLines);
             std::size_t taken = 0;
             while (reading == Reading::plain && taken < count &&
-                   takeIndexedLine<Isa, Reading::plain>(chunk, index.data(), done + taken, batch[taken])) {
+                   takeIndexedLine<Isa, Reading::plain>(chunk, index.data(), stride, done + taken,
+                                                        batch[taken])) {
                 ++taken;
             }
-            while (reading != Reading::wide && taken < count &&
-                   takeIndexedLine<Isa, Reading::spaced>(chunk, index.data(), done + taken, batch[taken])) {
+            while (taken < count && takeIndexedLine<Isa, Reading::spaced>(chunk, index.data(), stride,
+                                                                          done + taken, batch[taken])) {
                 reading = Reading::spaced;
                 ++taken;
             }
-            if constexpr (WideLineReader<Isa>) {
-                while (taken < count &&
-                       takeIndexedLine<Isa, Reading::wide>(chunk, index.data(), done + taken, batch[taken])) {
-                    reading = Reading::wide;
-                    ++taken;
-                }
-            }
             for (std::size_t i = 0; i < taken; ++i) {
-                if (!writeLineRecord(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
+                if (!acceptLine(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
                     return stopAt(line);
                 }
-                line = chunk + index[kColumns * (done + i) + 6] + 1;
+                line = chunk + index[stride * (done + i) + stride - 1] + 1;
                 ++records;
             }
             done += taken;
@@ -395,7 +283,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 LineValues values;
                 const char* const next = takeCommonLine(line, values);
                 if (next == nullptr ||
-                    !writeLineRecord(values, out + records * kAttitudeRecordSize, day, bounds)) {
+                    !acceptLine(values, out + records * kAttitudeRecordSize, day, bounds)) {
                     return stopAt(line);
                 }
                 line = next;
@@ -408,7 +296,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 // batch of lines, then a small chunk is indexed from there.
                 const bool refusedTwice = refusedLast;
                 refusedLast = true;
-                if (refusedTwice || next != chunk + index[kColumns * done - 1] + 1) {
+                if (refusedTwice || next != chunk + index[stride * done - 1] + 1) {
                     const std::size_t want = std::min(room - records, kBatchLines);
                     const KernelStop run = convertLinesScalar(line, last, out + records * kAttitudeRecordSize,
                                                               want, day, bounds);

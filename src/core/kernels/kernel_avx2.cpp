@@ -1,7 +1,6 @@
 // The AVX2 kernel: the digits of two numbers shuffled to the front at a
 // time, one in each half of the vector, then the seven values divided four
-// at a time. A wide line's numbers one at a time, each from one load, then
-// their values by the one number path.
+// at a time.
 
 #include "core/kernels/indexed_lines.hpp"
 
@@ -104,69 +103,6 @@ struct Avx2Isa {
         return _mm256_madd_epi16(
             _mm256_packs_epi32(fours, fours),
             _mm256_setr_epi16(10000, 1, 1000, 1, 0, 0, 0, 0, 10000, 1, 1000, 1, 0, 0, 0, 0));
-    }
-
-    // Reads the number from start to end of a wide line, up to
-    // kLineSignificantDigits digits with an optional exponent, into number;
-    // false where it is not of that form. Two loads, the second one byte on,
-    // fold the point out; the digits make a 19-digit integer X, the digits
-    // first and zeros after them, so that the number is
-    // X * 10^(exponent - fraction digits - (19 - digits)).
-    TRELVO_AVX2_TARGET static bool takeWideNumber(const char* start, const char* end, WideNumber& number) {
-        const Sign sign = signOf(start);
-        const char* const body = start + sign.length;
-        const auto length = static_cast<unsigned>(end - body);
-        if (length > kWideBody) {
-            return false;
-        }
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(body));
-        const auto markerBits = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e'))));
-        const auto pointBits =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'))));
-        const WideShape shape = wideShape(length, markerBits, pointBits);
-        if (shape.digits - 1 >= kLineSignificantDigits) {
-            return false;
-        }
-        // The bytes one place on, for those from the point on.
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(body + 1));
-        const __m256i folded = _mm256_blendv_epi8(bytes, next, onesFrom(shape.place));
-        const __m256i digitValues =
-            _mm256_andnot_si256(onesFrom(shape.digits), _mm256_sub_epi8(folded, _mm256_set1_epi8('0')));
-        if (_mm256_movemask_epi8(
-                _mm256_cmpeq_epi8(_mm256_min_epu8(digitValues, _mm256_set1_epi8(9)), digitValues)) != -1) {
-            return false;
-        }
-        // Digits 0 to 15 as two eight-digit parts, 16 to 18 as a third.
-        const __m256i pairs = _mm256_maddubs_epi16(
-            digitValues, _mm256_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 1, 0,
-                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-        const __m256i fours = _mm256_madd_epi16(
-            pairs, _mm256_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1, 10, 1, 0, 0, 0, 0, 0, 0));
-        const __m256i eights =
-            _mm256_madd_epi16(_mm256_packs_epi32(fours, fours),
-                              _mm256_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0));
-        const auto first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
-        const auto third = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(eights, 1)));
-        const std::uint64_t x = ((first & 0xFFFF'FFFFu) * 100'000'000 + (first >> 32)) * 1000 + third;
-        std::int64_t scale;
-        if (!wideScale(body, length, shape, scale)) {
-            return false;
-        }
-        number = {x, scale, sign.divisor != 0};
-        return true;
-    }
-
-    // Of 32 bytes, those from the place on all ones, the others zero.
-    TRELVO_AVX2_TARGET static __m256i onesFrom(unsigned place) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kOnesFrom.data() + 32 - place));
-    }
-
-    // The seven numbers of a wide line; out of line, so that the plain
-    // lines' loop stays as small as it was.
-    TRELVO_AVX2_TARGET __attribute__((noinline, flatten)) static unsigned
-    takeWideLine(const char* line, const char* chunk, const std::uint32_t* ends, LineValues& values) {
-        return takeWideNumbers<Avx2Isa>(line, chunk, ends, values);
     }
 
     // Reads the seven numbers of the line that starts at line and whose

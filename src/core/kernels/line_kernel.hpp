@@ -1,40 +1,37 @@
 #pragma once
 
-// The line kernels: the fast road of a conversion. A kernel takes whole
-// lines straight from the read buffer and turns each line of the common
-// form into its record in the output buffer; the first line of any other
-// form is left to the reader, the careful road, which then hands back.
+// The line kernels: whole lines straight from the reader's buffer into
+// records, ahead of the reader. A kernel turns each line of the common form
+// into its record in the output buffer; the first line of any other form it
+// leaves to the reader, which takes that one sample and hands back.
 //
 // The common form of a line, the one every kernel converts: seven numbers
 // with a run of spaces and tabs between each two, spaces and tabs before the
-// first, at most kLineTrailingBlanks after the seventh, then the line feed.
-// A number is an optional sign, then digits with at most one decimal point
-// among or around them, of which at most kLineSignificantDigits count (the
-// zeros before the first other digit do not), then optionally an exponent:
-// "e" or "E", an optional sign and 1 to kLineExponentDigits digits. Its value,
-// by the one number path (decimal_to_double.hpp), is zero or a normal double:
-// a number out of range or at the subnormal edge is the careful road's. The
-// time, the first number, is not zero (the run drops such a line, and the
-// careful road decides that). For a line of this form the careful reader
-// gives a complete sample of the same values, by the same number path, and
-// consumes the line feed, so the record is the same whichever road, and
-// whichever kernel, the line takes.
+// first, then a rest of the line before its line feed, shorter than
+// kRestOfLineLimit, which the reader throws away (nothing, blanks, an eighth
+// column). Each number is one the scanner (core/number/scan_number.hpp)
+// reads to at most kScannedDigits significant digits and decimalToDouble
+// decides: zero or a normal double; a number out of range or at the
+// subnormal edge is the reader's. The time, the first number, is not zero
+// (the run drops such a sample, and the reader decides that). For a line of
+// this form the reader gives a complete sample of the same values, by the
+// same scanner and number path, and consumes the line feed, so the record is
+// the same whichever road, and whichever kernel, the line takes.
 //
-// The vector kernels read the plain lines of the form at full speed: one
-// space or tab between each two numbers, none at either end, at most 15
+// The vector kernel reads the plain lines of the form at full speed: one
+// space or tab between each two numbers, none before the first, at most 15
 // digits and no exponent; and the spaced lines, the same numbers in aligned
 // columns: runs of spaces and tabs before and between them, as long as one
 // 16-byte load finds the number after each (up to 15 blanks before the
-// first, 16 between two), none after. A kernel may also read the wide
-// lines: spaced as the plain ones, numbers of up to kLineSignificantDigits
-// digits (leading zeros count here) with an exponent or none. Each other line
-// of the form they hand to the scalar reference.
+// first, 16 between two). After the seventh number either may have a rest of
+// single-blank-separated columns. Each other line of the form it hands to the
+// scalar reference.
 // The folder: scalar_kernel.* is the reference, which every host runs and
-// which the others hand a line to when they refuse it; indexed_lines.hpp is
-// the driver that the vector kernels share, and states what it asks of them;
-// each kernel_<instruction set>.cpp is one kernel, with the features it is
-// compiled for stated once, which the host check reads too; line_kernels.cpp
-// holds the one list of kernels, in order of preference.
+// which the vector kernel hands a line to when it refuses it;
+// indexed_lines.hpp is the driver of a vector kernel, and states what it
+// asks of it; each kernel_<instruction set>.cpp is one kernel, with the
+// features it is compiled for stated once, which the host check reads too;
+// line_kernels.cpp holds the one list of kernels, in order of preference.
 
 #include "core/time_span.hpp"
 
@@ -42,11 +39,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-
-// The limits of the common form.
-inline constexpr unsigned kLineSignificantDigits = 19;
-inline constexpr unsigned kLineExponentDigits = 4;
-inline constexpr std::ptrdiff_t kLineTrailingBlanks = 64;
 
 // How far a kernel got: stop is the start of the first line it did not
 // convert (last when it converted every line), and each converted line gave
@@ -86,8 +78,9 @@ bool lineKernelRuns(const LineKernel& kernel);
 
 // The kernel a run uses, asked once at its start: the first of the list that
 // this host runs. A build for the tests and the benchmark may force one
-// instead (the CMake option TRELVO_LINE_KERNEL), where the host runs it.
-const LineKernel& chosenLineKernel();
+// instead (the CMake option TRELVO_LINE_KERNEL), where the host runs it, or
+// none at all (the name "none": nullptr, the reader alone).
+const LineKernel* chosenLineKernel();
 
 // The kernel's conversion, which must run on this host.
 KernelStop convertCommonLines(const LineKernel& kernel, const char* first, const char* last,

@@ -10,9 +10,9 @@
 // Each kernel's file defines its entry. The list, in order of preference:
 // the first that a host runs is the one its runs take. A new kernel is one
 // more file and one more entry here.
-extern const LineKernel kAvx2Kernel, kSse2Kernel, kScalarKernel;
+extern const LineKernel kAvx2Kernel, kScalarKernel;
 namespace {
-constexpr std::array<const LineKernel*, 3> kLineKernels{&kAvx2Kernel, &kSse2Kernel, &kScalarKernel};
+constexpr std::array<const LineKernel*, 2> kLineKernels{&kAvx2Kernel, &kScalarKernel};
 
 // Whether the processor and the system support a feature that a kernel is
 // compiled for, as the compiler's runtime finds it (for the vector
@@ -21,8 +21,9 @@ constexpr std::array<const LineKernel*, 3> kLineKernels{&kAvx2Kernel, &kSse2Kern
 bool hostHas(std::string_view feature) {
 #if defined(__x86_64__) && defined(__GNUC__)
     const std::pair<std::string_view, bool> known[] = {
-        {"sse2", __builtin_cpu_supports("sse2")}, {"popcnt", __builtin_cpu_supports("popcnt")},
-        {"avx2", __builtin_cpu_supports("avx2")}, {"bmi", __builtin_cpu_supports("bmi")},
+        {"popcnt", __builtin_cpu_supports("popcnt")},
+        {"avx2", __builtin_cpu_supports("avx2")},
+        {"bmi", __builtin_cpu_supports("bmi")},
         {"bmi2", __builtin_cpu_supports("bmi2")},
     };
     for (const auto& [name, present] : known) {
@@ -66,19 +67,22 @@ bool lineKernelRuns(const LineKernel& kernel) {
     return true;
 }
 
-const LineKernel& chosenLineKernel() {
+const LineKernel* chosenLineKernel() {
 #ifdef TRELVO_FORCED_LINE_KERNEL
+    if (std::string_view(TRELVO_FORCED_LINE_KERNEL) == "none") {
+        return nullptr; // the reader alone, to measure it
+    }
     if (const LineKernel* forced = lineKernelNamed(TRELVO_FORCED_LINE_KERNEL);
         forced != nullptr && lineKernelRuns(*forced)) {
-        return *forced;
+        return forced;
     }
 #endif
     for (const LineKernel* kernel : kLineKernels) {
         if (lineKernelRuns(*kernel)) {
-            return *kernel;
+            return kernel;
         }
     }
-    return kScalarKernel;
+    return &kScalarKernel;
 }
 
 KernelStop convertCommonLines(const LineKernel& kernel, const char* first, const char* last,

@@ -1,9 +1,9 @@
 #pragma once
 
-// The scalar kernel, the reference of the others: a line a byte at a time.
-// Its pieces serve the other kernels too: a line that a vector kernel
-// refuses goes to takeCommonLine before the kernel stops, and every kernel
-// writes its records with writeLineRecord.
+// The scalar kernel, the reference of the others: a line a byte at a time,
+// each number by the scanner, as the reader takes it. Its pieces serve the
+// other kernels too: a line that a vector reading refuses goes to
+// takeCommonLine, and every kernel takes its lines' samples with acceptLine.
 
 #include "core/accepted_sample.hpp"
 #include "core/attitude_record.hpp"
@@ -19,9 +19,10 @@ inline constexpr std::size_t kColumns = 7;
 using LineValues = std::array<double, 8>;
 
 // Takes the sample of a line of the common form into the run as every road
-// does; false, and nothing written, when the run drops it: that line is
-// then left to the careful road.
-inline bool writeLineRecord(const LineValues& values, unsigned char* out, std::int32_t day, TimeSpan& span) {
+// does: writes its record and widens the span; or, where its time is zero,
+// the run drops it: then false, nothing written, and the line is left to
+// the reader.
+inline bool acceptLine(const LineValues& values, unsigned char* out, std::int32_t day, TimeSpan& span) {
     // column4 goes into no slot: left out, its value need not be formed.
     return acceptSample({values[0], values[1], values[2], 0.0, values[4], values[5], values[6]}, day, span,
                         out);

@@ -20,12 +20,12 @@
 // (N. Mushtak and D. Lemire, "Fast number parsing without fallback", Software:
 // Practice and Experience 53(7), 2023).
 //
-// What it leaves to the careful road, which asks from_chars: a non-zero
+// What it leaves to the streaming number, which asks from_chars: a non-zero
 // number whose double would be subnormal or zero, or that lies beyond the
 // largest double, where the range errors and the subnormal edge are decided.
 
-#include "core/powers_of_five.hpp"
-#include "core/powers_of_ten.hpp"
+#include "core/number/powers_of_five.hpp"
+#include "core/number/powers_of_ten.hpp"
 
 #include <bit>
 #include <cassert>
@@ -46,7 +46,7 @@ inline Product128 fullProduct(std::uint64_t a, std::uint64_t b) {
 }
 
 // Sets value to the double nearest (-)w * 10^q and returns true, or returns
-// false, value untouched, where the number is the careful road's. w is
+// false, value untouched, where the number is the streaming number's. w is
 // below 10^19.
 inline bool decimalToDouble(std::uint64_t w, std::int64_t q, bool negative, double& value) {
     assert(w < 10'000'000'000'000'000'000u);

@@ -1,0 +1,98 @@
+#pragma once
+
+// The scanner: a number of navigation text read at once from a contiguous
+// text, into the parts that decide its value. The reader takes each number
+// by it, and so does the scalar line kernel, so both see one grammar and
+// end a number at the same byte.
+//
+// The grammar: an optional leading sign; then digits, one decimal point
+// before any exponent marker, one exponent marker ("e" or "E") after a
+// digit, and one sign directly after the marker. The first character that
+// does not fit ends the number. An exponent marker that no digit follows is
+// taken but ignored ("2e-" is 2). The streaming number
+// (streaming_number.hpp) takes the same grammar one character at a time.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+// The most significant digits whose integer the scanner forms exactly: each
+// number of at most this many goes to decimalToDouble.
+inline constexpr std::size_t kScannedDigits = 19;
+
+// A number as the scanner read it. Where digits <= kScannedDigits, its
+// value is (negative ? -1 : 1) * significand * 10^power.
+struct ScannedNumber {
+    const char* end;           // the first byte that does not fit the number
+    std::uint64_t significand; // the significant digits as an integer; exact up to kScannedDigits of them
+    std::int64_t power;        // the power of ten of the last significant digit, exponent included
+    std::size_t digits;        // significant digits: those from the first that is not zero on
+    unsigned exponentDigits;   // the exponent's digits; 0 where there is no exponent
+    bool negative;
+    bool hasDigit; // a digit before any exponent marker: without one the text is no number
+};
+
+// Where the exponent's digits are held. A text's own digits move its power
+// by at most its length, so an exponent must count in full up to far beyond
+// any length a file can have ("0." and 10^9 zeros, then "1e1000000000", is
+// 0.1); beyond this limit the value is out of range or zero whatever the
+// digits, and the power stays far from overflow.
+inline constexpr std::int64_t kExponentDigitsLimit = 100'000'000'000'000'000;
+
+namespace scan_detail {
+
+inline unsigned digitOf(char c) {
+    return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
+}
+
+} // namespace scan_detail
+
+// Scans the number that starts at p. Some byte that does not fit a number
+// must follow it before the end of readable memory: the reader keeps a
+// sentinel after its text, and a line ends with its line feed. Reads no
+// byte after the one that ends the number.
+inline ScannedNumber scanNumber(const char* p) {
+    using scan_detail::digitOf;
+    ScannedNumber number{};
+    number.negative = *p == '-';
+    p += (*p == '-' || *p == '+') ? 1 : 0;
+    const char* const body = p;
+    std::uint64_t significand = 0;
+    // Zeros before the first other digit add nothing to the integer; past
+    // kScannedDigits significant digits it wraps, and digits says so.
+    for (unsigned d; (d = digitOf(*p)) <= 9; ++p) {
+        significand = significand * 10 + d;
+    }
+    const char* const integerEnd = p;
+    std::int64_t power = 0;
+    if (*p == '.') {
+        ++p;
+        for (unsigned d; (d = digitOf(*p)) <= 9; ++p) {
+            significand = significand * 10 + d;
+        }
+        power = -static_cast<std::int64_t>(p - integerEnd - 1);
+    }
+    const auto all = static_cast<std::size_t>(p - body) - (integerEnd != p ? 1 : 0);
+    std::size_t zeros = 0; // before the first other digit: not significant
+    for (const char* z = body; z != p && (*z == '0' || *z == '.'); ++z) {
+        zeros += *z == '0' ? 1 : 0;
+    }
+    number.hasDigit = all > 0;
+    number.digits = all - zeros;
+    if (number.hasDigit && (*p | 0x20) == 'e') {
+        ++p;
+        const bool negativeExponent = *p == '-';
+        p += (*p == '-' || *p == '+') ? 1 : 0;
+        std::int64_t exponent = 0;
+        unsigned count = 0;
+        for (unsigned d; (d = digitOf(*p)) <= 9; ++p, ++count) {
+            exponent = std::min(exponent * 10 + static_cast<std::int64_t>(d), kExponentDigitsLimit);
+        }
+        number.exponentDigits = count;
+        power += negativeExponent ? -exponent : exponent;
+    }
+    number.end = p;
+    number.significand = significand;
+    number.power = power;
+    return number;
+}
