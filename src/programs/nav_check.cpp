@@ -86,7 +86,8 @@ TimeLineReport reportOf(const TimeLine& timeLine) {
     report.medianInterval = medianInterval(timeLine);
     report.rate = samplingRate(timeLine);
     report.gaps = gapCount(timeLine);
-    report.missing = static_cast<std::int64_t>(std::llround(gapTime(timeLine)));
+    // Gaps of absurd times (a text of noise) may miss more than 64 bits hold.
+    report.missing = static_cast<std::int64_t>(std::llround(std::min(gapTime(timeLine), 9e18)));
     if (const std::vector<TimeStep> gaps = longestGaps(timeLine); !gaps.empty()) {
         report.longestGap = gaps.front().length();
         report.longestGapLine = gaps.front().record;
