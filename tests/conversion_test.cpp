@@ -42,7 +42,7 @@ Converted convertWith(MemorySource memory, std::int32_t day, std::size_t sinkRoo
 // case here holds for each of them, in one build).
 Converted convertFrom(const MemorySource& memory, std::int32_t day,
                       std::size_t sinkRoom = static_cast<std::size_t>(-1)) {
-    const Converted chosen = convertWith(memory, day, sinkRoom, &chosenLineKernel());
+    Converted chosen = convertWith(memory, day, sinkRoom, &chosenLineKernel());
     std::vector<const LineKernel*> roads{nullptr};
     for (const LineKernel* kernel : lineKernels()) {
         if (lineKernelRuns(*kernel)) {
