@@ -4,16 +4,54 @@
 // given hour, with the number forms a navigation unit writes (time with 9
 // decimals, positions with 8 or 9, an altitude, three angles with 4 to 6 and
 // signs), from a fixed seed so that every run gets the same bytes.
+//
+// The same samples can be written in each shape of the benchmark's shapes
+// table; the table, the pinned output and the cost guard take the shapes
+// from kNavShapes, so a new shape is one entry there.
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
+#include <system_error>
+
+// How a line's seven numbers are written.
+enum class NavShape {
+    Plain,    // as the unit writes them, one space between, LF
+    CrLf,     // the same with CR LF line ends
+    Tabs,     // a tab between each two
+    Aligned,  // each right-aligned in a column of 15
+    Digits17, // each value with 17 significant digits
+    Exponent, // each value in exponent form, 16 decimals
+    Shortest, // each value in the shortest decimal that reads back to it
+    Eighth,   // the plain line with its second number again after the seventh: a rest of line
+};
+
+struct NavShapeName {
+    NavShape shape;
+    std::string_view key;   // as nav_generate takes it
+    std::string_view title; // as the shapes table names it
+};
+
+// The shapes in the order of the shapes table, the plain one first.
+inline constexpr std::array kNavShapes{
+    NavShapeName{NavShape::Plain, "plain", "plain"},
+    NavShapeName{NavShape::CrLf, "crlf", "CR LF line ends"},
+    NavShapeName{NavShape::Tabs, "tabs", "tabs"},
+    NavShapeName{NavShape::Aligned, "aligned", "aligned columns"},
+    NavShapeName{NavShape::Digits17, "digits17", "17 significant digits"},
+    NavShapeName{NavShape::Exponent, "exponent", "exponent form"},
+    NavShapeName{NavShape::Shortest, "shortest", "shortest round trip"},
+    NavShapeName{NavShape::Eighth, "eighth", "eighth column"},
+};
 
 class NavTextGenerator {
 public:
-    explicit NavTextGenerator(double startHour, bool crLf = false)
-        : startHour_(startHour), lineEnd_(crLf ? "\r\n" : "\n") {}
+    explicit NavTextGenerator(double startHour, NavShape shape = NavShape::Plain)
+        : startHour_(startHour), shape_(shape) {}
 
     // Appends the next sample's line to text.
     void appendLine(std::string& text) {
@@ -34,16 +72,79 @@ public:
         const int angleDecimals = 4 + static_cast<int>(index_ % 3);
         char line[256];
         const int length =
-            std::snprintf(line, sizeof line, "%.9f %.*f %.*f %.2f %+.*f %.*f %.*f%s", time, lengthDecimals,
+            std::snprintf(line, sizeof line, "%.9f %.*f %.*f %.2f %+.*f %.*f %.*f", time, lengthDecimals,
                           latitude_, lengthDecimals, longitude_, altitude_, angleDecimals, roll,
-                          angleDecimals, pitch, angleDecimals - 1, heading_, lineEnd_);
-        text.append(line, static_cast<std::size_t>(length));
+                          angleDecimals, pitch, angleDecimals - 1, heading_);
         ++index_;
+        const std::string_view plain(line, static_cast<std::size_t>(length));
+        switch (shape_) {
+        case NavShape::Plain:
+            text.append(plain).push_back('\n');
+            return;
+        case NavShape::CrLf:
+            text.append(plain).append("\r\n");
+            return;
+        case NavShape::Eighth: {
+            const std::size_t second = plain.find(' ') + 1;
+            text.append(plain).push_back(' ');
+            text.append(plain.substr(second, plain.find(' ', second) - second)).push_back('\n');
+            return;
+        }
+        default:
+            break;
+        }
+        // The other shapes write each of the plain line's numbers again.
+        std::string_view rest = plain;
+        for (int column = 0; column < 7; ++column) {
+            const std::size_t blank = rest.find(' ');
+            appendNumber(text, rest.substr(0, blank), column);
+            rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        }
+        text.push_back('\n');
     }
 
 private:
+    void appendNumber(std::string& text, std::string_view number, int column) const {
+        if (shape_ == NavShape::Tabs) {
+            text.append(column > 0 ? "\t" : "").append(number);
+            return;
+        }
+        if (shape_ == NavShape::Aligned) {
+            text.append(number.size() < 15 ? 15 - number.size() : 0, ' ').append(number);
+            return;
+        }
+        if (column > 0) {
+            text.push_back(' ');
+        }
+        // from_chars takes no plus sign.
+        const std::string_view digits = number.front() == '+' ? number.substr(1) : number;
+        double value = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        char out[64];
+        int length = 0;
+        if (shape_ == NavShape::Digits17) {
+            length = std::snprintf(out, sizeof out, "%.17g", value);
+        } else if (shape_ == NavShape::Exponent) {
+            length = std::snprintf(out, sizeof out, "%.16e", value);
+        } else {
+            // Shortest, as Python's repr writes it: in exponent form below
+            // 1e-4 and from 1e16 on, else positional, ".0" after a whole number.
+            const double magnitude = std::fabs(value);
+            const bool exponent = magnitude != 0 && (magnitude < 1e-4 || magnitude >= 1e16);
+            const std::to_chars_result end =
+                std::to_chars(out, out + sizeof out - 2, value,
+                              exponent ? std::chars_format::scientific : std::chars_format::fixed);
+            length = static_cast<int>(end.ptr - out);
+            if (!exponent && std::string_view(out, end.ptr).find('.') == std::string_view::npos) {
+                out[length++] = '.';
+                out[length++] = '0';
+            }
+        }
+        text.append(out, static_cast<std::size_t>(length));
+    }
+
     double startHour_;
-    const char* lineEnd_;
+    NavShape shape_;
     long long index_ = 0;
     std::mt19937_64 random_{20261215};
     std::uniform_real_distribution<double> unit_{-1.0, 1.0};

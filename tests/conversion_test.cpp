@@ -1,5 +1,6 @@
 #include "core/attitude_record.hpp"
 #include "core/conversion.hpp"
+#include "core/kernels/kernel_conversion.hpp"
 #include "memory_io.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,16 +25,43 @@ std::vector<unsigned char> recordBytes(std::int32_t day, const NavSample& sample
     return bytes;
 }
 
-// The conversion of what memory gives, in reads of its chunk.
-Converted convertFrom(MemorySource memory, std::int32_t day,
-                      std::size_t sinkRoom = static_cast<std::size_t>(-1)) {
+// The conversion of what memory gives, in reads of its chunk, with a line
+// kernel or none.
+Converted convertWith(MemorySource memory, std::int32_t day, std::size_t sinkRoom, const LineKernel* kernel) {
     NavInput input(memory.source(), kMinimumInputCapacity);
     MemorySink sink;
     sink.room = sinkRoom;
     OutputBuffer output(sink.sink(), 2 * kAttitudeRecordSize);
     TimeSpan span;
-    const ConversionResult result = convert(input, output, day, span);
+    const ConversionResult result = convertWithKernel(input, output, day, span, kernel);
     return {result, sink.bytes, spanLine(span)};
+}
+
+// The conversion with the kernel that runs choose (none where a build runs
+// the reader alone); every other kernel that
+// this host runs, and none, must end the same run the same way (so each
+// case here holds for each of them, in one build).
+Converted convertFrom(const MemorySource& memory, std::int32_t day,
+                      std::size_t sinkRoom = static_cast<std::size_t>(-1)) {
+    Converted chosen = convertWith(memory, day, sinkRoom, chosenLineKernel());
+    std::vector<const LineKernel*> roads{nullptr};
+    for (const LineKernel* kernel : lineKernels()) {
+        if (lineKernelRuns(*kernel)) {
+            roads.push_back(kernel);
+        }
+    }
+    for (const LineKernel* road : roads) {
+        SCOPED_TRACE(road != nullptr ? road->name : "no kernel");
+        const Converted c = convertWith(memory, day, sinkRoom, road);
+        EXPECT_EQ(c.result.outcome, chosen.result.outcome);
+        EXPECT_EQ(c.result.records, chosen.result.records);
+        EXPECT_EQ(c.result.inputFault.line, chosen.result.inputFault.line);
+        EXPECT_EQ(c.result.inputFault.error, chosen.result.inputFault.error);
+        EXPECT_EQ(c.result.writeError, chosen.result.writeError);
+        EXPECT_EQ(c.bytes, chosen.bytes);
+        EXPECT_EQ(c.line, chosen.line);
+    }
+    return chosen;
 }
 
 Converted convertText(std::string_view text, std::int32_t day,

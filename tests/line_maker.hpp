@@ -1,6 +1,6 @@
 #pragma once
 
-// Random lines for the tests of the fast road and of the checker.
+// Random lines for the tests of the line kernels and of the checker.
 
 #include "core/nav_reader.hpp"
 

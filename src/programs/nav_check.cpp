@@ -218,7 +218,7 @@ public:
     }
 
 private:
-    // The fast road: the whole lines of the common form in the reader's
+    // The kernel: the whole lines of the common form in the reader's
     // buffer, each one sample, through the line kernel that trelvo uses.
     void takeCommonLines(NavInput& input) {
         for (;;) {
