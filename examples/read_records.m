@@ -134,10 +134,12 @@ end
 % Run as a program (octave read_records.m FILE): the records of FILE as
 % CSV. Sourced, with no FILE after this script's name, it only defines the
 % functions.
-arguments = argv();
-script = find(cellfun(@(a) numel(a) >= 14 && strcmp(a(end - 13:end), 'read_records.m'), arguments), 1);
-if ~isempty(script) && script < numel(arguments)
-  records = read_records(arguments{script + 1});
+% Octave gives a script run as a program its own name as the program's and
+% the words after it as argv().
+program = program_invocation_name();
+args = argv();
+if numel(program) >= 14 && strcmp(program(end - 13:end), 'read_records.m') && ~isempty(args)
+  records = read_records(args{1});
   printf('record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n');
   for i = 1:numel(records.day)
     printf('%d,%d,%d,%d,%s,%.17g,%.17g,%.17g,%.17g,%.17g\n', i - 1, records.day(i), records.seconds(i), ...
