@@ -1551,6 +1551,15 @@ TEST_F(Cli, CheckCommandLine) {
     EXPECT_EQ(r.err,
               "trelvo-check: '--clean' cleans one file\nTry 'trelvo-check --help' for more information.\n");
     EXPECT_FALSE(fs::exists(path("x.nav")));
+    r = runCheck({"--clean"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "trelvo-check: '--clean' wants the name of the cleaned text's file\n"
+                     "Try 'trelvo-check --help' for more information.\n");
+    // --clean OUT as --clean=OUT.
+    spit(path("in.nav"), "10.5 1 2 3 4 5 6\n10.6 1 2 3 4 5 6 7\n");
+    r = runCheck({"--brief", "--clean", path("spaced.nav"), path("in.nav")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(slurp(path("spaced.nav")), "10.5 1 2 3 4 5 6\n10.6 1 2 3 4 5 6\n");
     r = runCheck({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: trelvo-check [OPTION]... FILE...\n", 0), 0u);

@@ -32,7 +32,8 @@ constexpr std::string_view kHelp =
     "\n"
     "      --brief      one line per file\n"
     "      --json       one JSON object per file and line, every key always there\n"
-    "      --clean=OUT  write the text trelvo should convert to OUT: one whole\n"
+    "      --clean=OUT  (or --clean OUT) write the text trelvo should convert to\n"
+    "                   OUT: one whole\n"
     "                   sample per line, each number as written, without the lines\n"
     "                   left out; after each midnight crossing a further part,\n"
     "                   OUT with +1, +2, ... before its extension, to be\n"
@@ -204,9 +205,16 @@ int run(const std::vector<std::string>& args) {
     bool clean = false;
     std::vector<std::string_view> files;
     bool optionsEnded = false;
+    bool cleanPathNext = false; // --clean OUT, as --clean=OUT
     for (const std::string& argument : args) {
         const std::string_view arg = argument;
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+        if (cleanPathNext) {
+            cleanPath = argument;
+            cleanPathNext = false;
+            if (cleanPath.empty()) {
+                return usageError("'--clean' wants the name of the cleaned text's file");
+            }
+        } else if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
             files.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
@@ -214,6 +222,9 @@ int run(const std::vector<std::string>& args) {
             form = Form::Brief;
         } else if (arg == "--json") {
             form = Form::Json;
+        } else if (arg == "--clean") {
+            cleanPathNext = true;
+            clean = true;
         } else if (arg.starts_with("--clean=")) {
             cleanPath = std::string(arg.substr(8));
             clean = true;
@@ -229,6 +240,9 @@ int run(const std::vector<std::string>& args) {
         } else {
             return usageError("unrecognized option '" + escaped(arg) + "'");
         }
+    }
+    if (cleanPathNext) {
+        return usageError("'--clean' wants the name of the cleaned text's file");
     }
     if (files.empty()) {
         return usageError("missing file operand");
