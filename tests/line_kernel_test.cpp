@@ -5,6 +5,7 @@
 #include "core/time_span.hpp"
 #include "line_maker.hpp"
 #include "memory_io.hpp"
+#include "reader_events.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,12 @@
 
 inline constexpr double kUntouched = 42.0;
 
+// How many bytes of the text, as read (a CR LF pair counting once), the
+// reader has read: where its buffer's next byte stands in the text.
+inline std::uint64_t inputPosition(const NavInput& input) {
+    return input.buffer.offset + static_cast<std::uint64_t>(input.buffer.next - input.buffer.storage.get());
+}
+
 inline std::vector<double> fields(const NavSample& s) {
     return {s.time, s.column2, s.column3, s.column4, s.column5, s.column6, s.column7};
 }

@@ -42,7 +42,7 @@ TEST(RecordDump, TimeOfDayAsItIs) {
          "-596523:49:55.483648"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(dumpTimeOfDay(c.seconds, c.microseconds), c.text);
+        EXPECT_EQ(dumpTimeOfDay(std::int64_t{c.seconds} * 1000000 + c.microseconds), c.text);
     }
 }
 

@@ -334,10 +334,6 @@ bool skipRestOfLine(NavInput& input) {
     }
 }
 
-std::uint64_t inputPosition(const NavInput& input) {
-    return input.buffer.offset + static_cast<std::uint64_t>(input.buffer.next - input.buffer.storage.get());
-}
-
 std::string_view unreadWholeLines(NavInput& input) {
     InputBuffer& buffer = input.buffer;
     if (!buffer.atLineStart) {

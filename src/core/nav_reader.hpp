@@ -123,10 +123,6 @@ ReadOutcome readNavSample(NavInput& input, NavSample& sample);
 // number stays the input's fault.
 bool skipRestOfLine(NavInput& input);
 
-// How many bytes of the text, as read (a CR LF pair counting once), have been
-// read.
-std::uint64_t inputPosition(const NavInput& input);
-
 // For a line kernel that converts whole lines ahead of the reader. When the
 // reader stands at the start of a line, the unread whole lines in its buffer:
 // from the read position to just after the last line feed buffered. Empty

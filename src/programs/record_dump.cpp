@@ -261,10 +261,6 @@ std::string dumpFileField(DumpFormat format, std::string_view name) {
     return escaped(name);
 }
 
-std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds) {
-    return dumpTimeOfDay(std::int64_t{seconds} * 1000000 + microseconds);
-}
-
 std::string dumpTimeOfDay(std::int64_t microseconds) {
     std::array<char, kValueLimit> text{};
     TextWriter writer{text.data()};

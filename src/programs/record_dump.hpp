@@ -40,11 +40,9 @@ inline std::int64_t recordTime(const AttitudeRecord& record) {
     return std::int64_t{record.seconds} * 1000000 + record.microseconds;
 }
 
-// The time of day of the seconds and microseconds fields as
-// [-]hh:mm:ss.ffffff, from their sum; hours beyond 23 and negative times are
-// shown as they are.
-std::string dumpTimeOfDay(std::int32_t seconds, std::int32_t microseconds);
-// The same of a time in microseconds.
+// A time in microseconds (of the seconds and microseconds fields, their
+// sum) as [-]hh:mm:ss.ffffff; hours beyond 23 and negative times are shown
+// as they are.
 std::string dumpTimeOfDay(std::int64_t microseconds);
 
 // The reserved slots (those that must be zero) that are not zero, bit for
