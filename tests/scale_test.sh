@@ -34,7 +34,7 @@ if [ "$(cat "$work/span")" != "1330 0_2330 0" ]; then
   status=1
 fi
 last=$(tail -c 172 "$work/out.bin" | "$dump" --csv - | tail -n 1)
-if [ "$last" != "0,1,84600,0,23:30:00.000000,1,2,6,4,5" ]; then
+if [ "$last" != "0,1,84600,0,23:30:00.000000,1,2,6,4,5,171000.000000" ]; then
   echo "scale: the last record reads '$last'" >&2
   status=1
 fi
