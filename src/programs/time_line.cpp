@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <iterator>
 
 namespace {
 
@@ -77,25 +76,24 @@ void IntervalCounts::add(std::int64_t length) {
         at = (at + 1) & (kTableSize - 1);
     }
     if (table_[at].length == 0) {
-        if (distinct_ == kMostDistinct) {
+        if (used_.size() == kMostDistinct) {
             toCoarse();
             ++coarse_[coarseBin(static_cast<std::uint64_t>(length))];
             return;
         }
         table_[at].length = length;
-        ++distinct_;
+        used_.push_back(static_cast<std::uint32_t>(at));
     }
     ++table_[at].count;
 }
 
 void IntervalCounts::toCoarse() {
     coarse_.assign(kCoarseBins, 0);
-    for (const Entry& entry : table_) {
-        if (entry.length != 0) {
-            coarse_[coarseBin(static_cast<std::uint64_t>(entry.length))] += entry.count;
-        }
+    for (const std::uint32_t at : used_) {
+        coarse_[coarseBin(static_cast<std::uint64_t>(table_[at].length))] += table_[at].count;
     }
     std::vector<Entry>().swap(table_);
+    std::vector<std::uint32_t>().swap(used_);
 }
 
 std::int64_t IntervalCounts::median() const {
@@ -113,9 +111,10 @@ std::int64_t IntervalCounts::median() const {
         }
     }
     std::vector<Entry> lengths;
-    lengths.reserve(distinct_);
-    std::copy_if(table_.begin(), table_.end(), std::back_inserter(lengths),
-                 [](const Entry& entry) { return entry.length != 0; });
+    lengths.reserve(used_.size());
+    for (const std::uint32_t at : used_) {
+        lengths.push_back(table_[at]);
+    }
     std::sort(lengths.begin(), lengths.end(),
               [](const Entry& a, const Entry& b) { return a.length < b.length; });
     for (const Entry& entry : lengths) {
@@ -131,9 +130,9 @@ std::int64_t IntervalCounts::median() const {
 std::uint64_t IntervalCounts::longerThan(std::int64_t length) const {
     std::uint64_t longer = 0;
     if (exact()) {
-        for (const Entry& entry : table_) {
-            if (entry.length > length) {
-                longer += entry.count;
+        for (const std::uint32_t at : used_) {
+            if (table_[at].length > length) {
+                longer += table_[at].count;
             }
         }
     } else {
@@ -149,9 +148,9 @@ std::uint64_t IntervalCounts::longerThan(std::int64_t length) const {
 double IntervalCounts::sumLongerThan(std::int64_t length) const {
     double sum = 0;
     if (exact()) {
-        for (const Entry& entry : table_) {
-            if (entry.length > length) {
-                sum += static_cast<double>(entry.length) * static_cast<double>(entry.count);
+        for (const std::uint32_t at : used_) {
+            if (table_[at].length > length) {
+                sum += static_cast<double>(table_[at].length) * static_cast<double>(table_[at].count);
             }
         }
     } else {

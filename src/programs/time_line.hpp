@@ -84,8 +84,10 @@ private:
     };
     void toCoarse();
     std::vector<Entry> table_; // emptied when the lengths go to coarse_
+    // Where table_'s entries in use stand, in the order they were taken:
+    // the queries go through these, not through the whole table.
+    std::vector<std::uint32_t> used_;
     std::vector<std::uint64_t> coarse_;
-    std::size_t distinct_ = 0;
     std::uint64_t total_ = 0;
     double sum_ = 0;
 };
