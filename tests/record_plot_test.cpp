@@ -148,8 +148,8 @@ TEST(RecordPlot, OneRecordOrNone) {
 
 // Every drawing parses as XML and every coordinate in it is a number: a
 // constant slot, one at the largest double of either sign, a range wider
-// than the doubles', denormals, not a number, one record, two records 4 ms
-// apart (a bin boundary).
+// than the doubles', denormals (two whose halves meet), not a number, one
+// record, two records 4 ms apart (a bin boundary).
 TEST(RecordPlot, EveryCoordinateIsAFiniteNumber) {
     constexpr double kMax = std::numeric_limits<double>::max();
     const std::vector<std::vector<double>> slotValues = {
@@ -159,6 +159,8 @@ TEST(RecordPlot, EveryCoordinateIsAFiniteNumber) {
         {-1e308, 1e308, 0},
         {-kMax, kMax},
         {4.9e-324, 1e-323, 0},
+        // Two subnormals whose halves round to the same double.
+        {63 * std::numeric_limits<double>::denorm_min(), 64 * std::numeric_limits<double>::denorm_min()},
         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()},
         {1},
     };

@@ -386,12 +386,15 @@ std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::s
         }
         // A constant is drawn in the middle, its value beside it; else the
         // range fills the panel. In halves, so that a range wider than the
-        // doubles' does not overflow.
+        // doubles' does not overflow; a range of a few subnormals, whose
+        // halves meet, is drawn as a constant.
+        const double halfRange = high / 2 - low / 2;
+        const bool flat = !(halfRange > 0);
         const auto y = [&](double value) {
-            return low == high ? top + kPanelHeight / 2
-                               : top + 4 + (high / 2 - value / 2) / (high / 2 - low / 2) * (kPanelHeight - 8);
+            return flat ? top + kPanelHeight / 2
+                        : top + 4 + (high / 2 - value / 2) / halfRange * (kPanelHeight - 8);
         };
-        const std::vector<double> ticks = low == high ? std::vector<double>{low} : valueTicks(low, high);
+        const std::vector<double> ticks = flat ? std::vector<double>{low} : valueTicks(low, high);
         int digits = 6; // as many as tell the values apart
         for (std::size_t i = 1; i < ticks.size(); ++i) {
             while (digits < 17 && valueText(ticks[i - 1], digits) == valueText(ticks[i], digits)) {
