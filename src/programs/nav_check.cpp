@@ -5,6 +5,7 @@
 #include "core/byte_order.hpp"
 #include "core/conversion.hpp"
 #include "core/nav_reader.hpp"
+#include "core/number/scan_number.hpp"
 #include "core/number/streaming_number.hpp"
 #include "core/time_span.hpp"
 #include "core/white_space.hpp"
@@ -119,19 +120,43 @@ bool looksLikeAWord(std::string_view token) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'';
 }
 
-// Whether a line holds more than seven numbers' words: text after the
-// seventh number that is not white space.
+// Whether a line of the common form holds a rest: text after its seventh
+// number that is not white space, whether an eighth word or letters joined
+// to the seventh number ("6abc"). The kernel read seven numbers, so six
+// blanks are one between each two and no more: the usual line is told by a
+// count that the compiler makes in vector steps, and its seventh word is
+// what follows the last blank.
 bool holdsRest(const char* line, const char* end) {
-    std::size_t words = 0;
-    bool inWord = false;
-    for (; line != end; ++line) {
-        const bool white = isWhite(*line);
-        if (!white && !inWord && ++words > 7) {
-            return true;
+    const char* seventh = nullptr; // where the seventh word begins
+    const char* seventhEnd = end;
+    if (std::count_if(line, end, [](char c) { return isBlank(c); }) == 6) {
+        // A digit or a point last is taken for the end of the number: the
+        // usual line, told without reading its words (text joined to the
+        // number and ending in a digit, "6abc7", is then missed).
+        if ((end[-1] >= '0' && end[-1] <= '9') || end[-1] == '.') {
+            return false;
         }
-        inWord = !white;
+        seventh = end;
+        while (!isBlank(seventh[-1])) {
+            --seventh;
+        }
+    } else {
+        std::size_t words = 0;
+        bool inWord = false;
+        for (const char* p = line; p != end; ++p) {
+            const bool white = isWhite(*p);
+            if (!white && !inWord && ++words == 7) {
+                seventh = p;
+            } else if (!white && !inWord && words > 7) {
+                return true;
+            } else if (white && inWord && words == 7) {
+                seventhEnd = p;
+            }
+            inWord = !white;
+        }
     }
-    return false;
+    // The line ends with a line feed, where the scanner stops.
+    return seventh != nullptr && scanNumber(seventh).end != seventhEnd;
 }
 
 // The kernel takes lines with a rest too, but the checker reports a rest
