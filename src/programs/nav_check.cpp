@@ -14,6 +14,7 @@
 #include "programs/trelvo_cli.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -126,10 +127,27 @@ bool looksLikeAWord(std::string_view token) {
 // blanks are one between each two and no more: the usual line is told by a
 // count that the compiler makes in vector steps, and its seventh word is
 // what follows the last blank.
+// The blanks (spaces and tabs) in [first, last), eight bytes at a time: a
+// byte of x is zero exactly where the high bit of
+// ~(((x & 0x7f..) + 0x7f..) | x | 0x7f..) is set.
+std::size_t countBlanks(const char* first, const char* last) {
+    constexpr std::uint64_t kLows = 0x7f7f7f7f7f7f7f7fU;
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    const auto zeros = [](std::uint64_t x) { return ~(((x & kLows) + kLows) | x | kLows); };
+    std::size_t count = 0;
+    for (; last - first >= 8; first += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, first, 8);
+        count += static_cast<std::size_t>(
+            std::popcount(zeros(word ^ (kOnes * ' ')) | zeros(word ^ (kOnes * '\t'))));
+    }
+    return count + static_cast<std::size_t>(std::count_if(first, last, isBlank));
+}
+
 bool holdsRest(const char* line, const char* end) {
     const char* seventh = nullptr; // where the seventh word begins
     const char* seventhEnd = end;
-    if (std::count_if(line, end, [](char c) { return isBlank(c); }) == 6) {
+    if (countBlanks(line, end) == 6) {
         // A digit or a point last is taken for the end of the number: the
         // usual line, told without reading its words (text joined to the
         // number and ending in a digit, "6abc7", is then missed).
