@@ -56,7 +56,10 @@ struct ReaderLine {
 
 ReaderLine readerLine(std::string_view line) {
     MemorySource memory{line};
-    NavInput input(memory.source());
+    // Room for the whole line, as a run's buffer has; no more, since this
+    // is called for each of many lines (a default buffer each time made the
+    // test two hundred times slower under the sanitizers).
+    NavInput input(memory.source(), std::max(line.size(), kMinimumInputCapacity));
     NavSample sample;
     ReaderLine byReader;
     // The reader counts a CR LF pair as one byte.

@@ -56,9 +56,11 @@ CheckReport check(std::string_view text, CleanedParts* cleaned = nullptr, std::s
 // trelvo's records of a text: what convert writes up to where it stops.
 std::vector<unsigned char> recordsOf(std::string_view text) {
     MemorySource source{text};
-    NavInput input(source.source());
+    // Buffers the size of the text: this is called for each line of the
+    // random texts below.
+    NavInput input(source.source(), std::max(text.size(), kMinimumInputCapacity));
     MemorySink sink;
-    OutputBuffer output(sink.sink(), 1 << 16);
+    OutputBuffer output(sink.sink(), kAttitudeRecordSize * (1 + text.size() / 8));
     TimeSpan span;
     (void)convert(input, output, 123, span);
     (void)output.flush();
