@@ -16,7 +16,11 @@
 // 15-digit integer X, the digits first and zeros after them: X = w * 10^(15 -
 // digits), so w / 10^f is X / 10^(15 - integer digits), both exact doubles,
 // one division: decimalToDouble's first step, the same correctly rounded
-// value, four numbers at a time.
+// value, four numbers at a time. (Each number's integer handed to
+// decimalToDouble instead made the kernel's shapes 15 to 19 % slower end to
+// end; dividing the vector's integers one at a time cost nothing: the
+// division is not what the vector saves, the passage through 64-bit
+// integers is.)
 
 #include "core/kernels/scalar_kernel.hpp"
 #include "core/nav_reader.hpp"
