@@ -271,20 +271,21 @@ TEST(NavCheck, TheJsonLineHasEveryKeyEvenWhenThereIsNothing) {
 // gives its record, in order, and no other line gives one; where the text
 // is clean, that is trelvo's own conversion of it.
 // The kernel takes lines with a rest, an eighth word or letters joined to
-// the seventh number: the checker still reports each and leaves the rest
-// out of the cleaned text.
+// the seventh number (ending in a letter or a digit): the checker still
+// reports each and leaves the rest out of the cleaned text.
 TEST(NavCheck, ARestIsFoundOnTheKernelsLinesToo) {
     std::string text;
     for (int i = 0; i < 40; ++i) {
         text += "10." + std::to_string(10 + i) + " 1 2 3 4 5 6" +
-                (i == 20   ? "abc"
+                (i == 10   ? "abc7"
+                 : i == 20 ? "abc"
                  : i == 30 ? " 8"
                            : "") +
                 "\n";
     }
     CleanedParts cleaned;
     const CheckReport report = check(text, &cleaned);
-    EXPECT_EQ(report.longLines.lines, (std::vector<std::uint64_t>{21, 31}));
+    EXPECT_EQ(report.longLines.lines, (std::vector<std::uint64_t>{11, 21, 31}));
     ASSERT_EQ(cleaned.parts.size(), 1u);
     EXPECT_EQ(cleaned.parts[0].find("abc"), std::string::npos);
     EXPECT_EQ(cleaned.parts[0].find(" 6 8"), std::string::npos);

@@ -123,10 +123,10 @@ bool looksLikeAWord(std::string_view token) {
 
 // Whether a line of the common form holds a rest: text after its seventh
 // number that is not white space, whether an eighth word or letters joined
-// to the seventh number ("6abc"). The kernel read seven numbers, so six
-// blanks are one between each two and no more: the usual line is told by a
-// count that the compiler makes in vector steps, and its seventh word is
-// what follows the last blank.
+// to the seventh number ("6abc", "6abc7"). The kernel read seven numbers, so
+// six blanks are one between each two and no more: the usual line is told
+// by a count that the compiler makes in vector steps, and its seventh word
+// is what follows the last blank.
 // The blanks (spaces and tabs) in [first, last), eight bytes at a time: a
 // byte of x is zero exactly where the high bit of
 // ~(((x & 0x7f..) + 0x7f..) | x | 0x7f..) is set.
@@ -148,12 +148,6 @@ bool holdsRest(const char* line, const char* end) {
     const char* seventh = nullptr; // where the seventh word begins
     const char* seventhEnd = end;
     if (countBlanks(line, end) == 6) {
-        // A digit or a point last is taken for the end of the number: the
-        // usual line, told without reading its words (text joined to the
-        // number and ending in a digit, "6abc7", is then missed).
-        if ((end[-1] >= '0' && end[-1] <= '9') || end[-1] == '.') {
-            return false;
-        }
         seventh = end;
         while (!isBlank(seventh[-1])) {
             --seventh;
