@@ -5,12 +5,14 @@
 
 #include "core/byte_io.hpp"
 #include "platform/platform.hpp"
+#include "programs/command_line.hpp"
 #include "programs/exit_status.hpp"
 #include "programs/messages.hpp"
 #include "programs/nav_check.hpp"
 #include "programs/output_refusals.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -200,59 +202,42 @@ CheckReport checkFile(std::string_view name, const std::string* cleanPath) {
 }
 
 int run(const std::vector<std::string>& args) {
+    constexpr std::array<CommandOption, 6> kOptions{
+        {{"--brief"}, {"--json"}, {"--clean", true}, {"-h"}, {"--help"}, {"--version"}}};
     Form form = Form::Text;
-    std::string cleanPath;
-    bool clean = false;
+    std::string cleanPath; // none: no cleaned text
     std::vector<std::string_view> files;
-    bool optionsEnded = false;
-    bool cleanPathNext = false; // --clean OUT, as --clean=OUT
-    for (const std::string& argument : args) {
-        const std::string_view arg = argument;
-        if (cleanPathNext) {
-            cleanPath = argument;
-            cleanPathNext = false;
-            if (cleanPath.empty()) {
-                return usageError("'--clean' wants the name of the cleaned text's file");
-            }
-        } else if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--brief") {
+    CommandLine line(args, kOptions);
+    for (CommandWord word; line.next(word);) {
+        if (word.kind == CommandWord::Kind::Operand) {
+            files.push_back(word.text);
+        } else if (word.kind == CommandWord::Kind::Unknown) {
+            return usageError("unrecognized option '" + escaped(word.text) + "'");
+        } else if (word.kind == CommandWord::Kind::NoValue) {
+            return usageError("'" + std::string(word.text) + "' wants the name of the cleaned text's file");
+        } else if (word.text == "--brief") {
             form = Form::Brief;
-        } else if (arg == "--json") {
+        } else if (word.text == "--json") {
             form = Form::Json;
-        } else if (arg == "--clean") {
-            cleanPathNext = true;
-            clean = true;
-        } else if (arg.starts_with("--clean=")) {
-            cleanPath = std::string(arg.substr(8));
-            clean = true;
-            if (cleanPath.empty()) {
-                return usageError("'--clean=' wants the name of the cleaned text's file");
-            }
-        } else if (arg == "-h" || arg == "--help") {
-            return writeText(StandardStream::Output, kHelp) == 0 ? kStatusSuccess : kStatusFailure;
-        } else if (arg == "--version") {
+        } else if (word.text == "--clean") {
+            cleanPath = word.value;
+        } else if (word.text == "--version") {
             return writeText(StandardStream::Output, "trelvo-check " TRELVO_VERSION "\n") == 0
                        ? kStatusSuccess
                        : kStatusFailure;
-        } else {
-            return usageError("unrecognized option '" + escaped(arg) + "'");
+        } else { // -h, --help
+            return writeText(StandardStream::Output, kHelp) == 0 ? kStatusSuccess : kStatusFailure;
         }
-    }
-    if (cleanPathNext) {
-        return usageError("'--clean' wants the name of the cleaned text's file");
     }
     if (files.empty()) {
         return usageError("missing file operand");
     }
-    if (clean && files.size() != 1) {
+    if (!cleanPath.empty() && files.size() != 1) {
         return usageError("'--clean' cleans one file");
     }
     int status = kStatusSuccess;
     for (const std::string_view name : files) {
-        const CheckReport report = checkFile(name, clean ? &cleanPath : nullptr);
+        const CheckReport report = checkFile(name, cleanPath.empty() ? nullptr : &cleanPath);
         const Verdict verdict = verdictOf(report);
         if (verdict == Verdict::Failed) {
             if (report.failedFile.empty()) {

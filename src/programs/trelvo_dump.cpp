@@ -6,6 +6,7 @@
 #include "core/byte_io.hpp"
 #include "core/conversion.hpp"
 #include "platform/platform.hpp"
+#include "programs/command_line.hpp"
 #include "programs/exit_status.hpp"
 #include "programs/messages.hpp"
 #include "programs/output_refusals.hpp"
@@ -14,6 +15,7 @@
 #include "programs/record_summary.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <memory>
@@ -381,53 +383,45 @@ int usageError(const std::string& problem) {
 }
 
 int run(const std::vector<std::string>& args) {
+    constexpr std::array<CommandOption, 8> kOptions{{{"--csv"},
+                                                     {"--json"},
+                                                     {"--summary"},
+                                                     {"--brief"},
+                                                     {"--plot", true},
+                                                     {"-h"},
+                                                     {"--help"},
+                                                     {"--version"}}};
     DumpFormat format = DumpFormat::Table;
     bool summary = false;
     bool brief = false;
     std::string plotPath;
-    bool plotPathNext = false;
     std::vector<std::string_view> files;
-    bool optionsEnded = false;
-    for (const std::string& argument : args) {
-        const std::string_view arg = argument;
-        if (plotPathNext) {
-            plotPath = argument;
-            plotPathNext = false;
-            if (plotPath.empty()) {
-                return usageError("'--plot' wants the name of the drawing's file");
-            }
-        } else if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--csv") {
+    CommandLine line(args, kOptions);
+    for (CommandWord word; line.next(word);) {
+        if (word.kind == CommandWord::Kind::Operand) {
+            files.push_back(word.text);
+        } else if (word.kind == CommandWord::Kind::Unknown) {
+            return usageError("unrecognized option '" + escaped(word.text) + "'");
+        } else if (word.kind == CommandWord::Kind::NoValue) {
+            return usageError("'" + std::string(word.text) + "' wants the name of the drawing's file");
+        } else if (word.text == "--csv") {
             format = DumpFormat::Csv;
-        } else if (arg == "--json") {
+        } else if (word.text == "--json") {
             format = DumpFormat::Json;
-        } else if (arg == "--summary") {
+        } else if (word.text == "--summary") {
             summary = true;
-        } else if (arg == "--brief") {
+        } else if (word.text == "--brief") {
             summary = true;
             brief = true;
-        } else if (arg == "--plot") {
-            plotPathNext = true;
-        } else if (arg.starts_with("--plot=")) {
-            plotPath = std::string(arg.substr(7));
-            if (plotPath.empty()) {
-                return usageError("'--plot=' wants the name of the drawing's file");
-            }
-        } else if (arg == "-h" || arg == "--help") {
-            return writeText(StandardStream::Output, helpText()) == 0 ? kStatusSuccess : kStatusFailure;
-        } else if (arg == "--version") {
+        } else if (word.text == "--plot") {
+            plotPath = word.value;
+        } else if (word.text == "--version") {
             return writeText(StandardStream::Output, "trelvo-dump " TRELVO_VERSION "\n") == 0
                        ? kStatusSuccess
                        : kStatusFailure;
-        } else {
-            return usageError("unrecognized option '" + escaped(arg) + "'");
+        } else { // -h, --help
+            return writeText(StandardStream::Output, helpText()) == 0 ? kStatusSuccess : kStatusFailure;
         }
-    }
-    if (plotPathNext) {
-        return usageError("'--plot' wants the name of the drawing's file");
     }
     if (files.empty()) {
         return usageError("missing file operand");
