@@ -1,4 +1,4 @@
-#include "programs/messages.hpp"
+#include "cli/messages.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "programs/nav_check.hpp"
+#include "check/nav_check.hpp"
 
 #include "core/conversion.hpp"
 #include "core/nav_reader.hpp"

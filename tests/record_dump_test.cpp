@@ -1,5 +1,5 @@
 #include "core/attitude_record.hpp"
-#include "programs/record_dump.hpp"
+#include "records/record_dump.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/attitude_record.hpp"
 #include "drawing_check.hpp"
-#include "programs/record_plot.hpp"
-#include "programs/record_summary.hpp"
+#include "records/record_plot.hpp"
+#include "records/record_summary.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/attitude_record.hpp"
-#include "programs/record_summary.hpp"
+#include "records/record_summary.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "programs/time_line.hpp"
+#include "time_line/time_line.hpp"
 
 #include <gtest/gtest.h>
 

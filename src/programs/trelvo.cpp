@@ -1,15 +1,15 @@
 // trelvo <inputfile> <outputfile> <day>: converts navigation text to binary
 // attitude records and prints the time span it converted.
 
+#include "cli/conversion_words.hpp"
+#include "cli/exit_status.hpp"
+#include "cli/messages.hpp"
+#include "cli/output_refusals.hpp"
 #include "core/attitude_record.hpp"
 #include "core/byte_io.hpp"
 #include "core/conversion.hpp"
 #include "core/time_span.hpp"
 #include "platform/platform.hpp"
-#include "programs/exit_status.hpp"
-#include "programs/messages.hpp"
-#include "programs/output_refusals.hpp"
-#include "programs/trelvo_cli.hpp"
 
 #include <cerrno>
 #include <cstdint>

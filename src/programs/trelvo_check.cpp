@@ -3,13 +3,13 @@
 // departs from one whole sample per line; with --clean, writes the text
 // trelvo should convert.
 
+#include "check/nav_check.hpp"
+#include "cli/command_line.hpp"
+#include "cli/exit_status.hpp"
+#include "cli/messages.hpp"
+#include "cli/output_refusals.hpp"
 #include "core/byte_io.hpp"
 #include "platform/platform.hpp"
-#include "programs/command_line.hpp"
-#include "programs/exit_status.hpp"
-#include "programs/messages.hpp"
-#include "programs/nav_check.hpp"
-#include "programs/output_refusals.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,17 +2,17 @@
 // the records of binary attitude files, one line each, sums each file up or
 // draws one, and says what in them is not as the format wants.
 
+#include "cli/command_line.hpp"
+#include "cli/exit_status.hpp"
+#include "cli/messages.hpp"
+#include "cli/output_refusals.hpp"
 #include "core/attitude_record.hpp"
 #include "core/byte_io.hpp"
 #include "core/conversion.hpp"
 #include "platform/platform.hpp"
-#include "programs/command_line.hpp"
-#include "programs/exit_status.hpp"
-#include "programs/messages.hpp"
-#include "programs/output_refusals.hpp"
-#include "programs/record_dump.hpp"
-#include "programs/record_plot.hpp"
-#include "programs/record_summary.hpp"
+#include "records/record_dump.hpp"
+#include "records/record_plot.hpp"
+#include "records/record_summary.hpp"
 
 #include <algorithm>
 #include <array>

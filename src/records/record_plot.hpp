@@ -10,7 +10,7 @@
 // drawing.
 
 #include "core/attitude_record.hpp"
-#include "programs/record_summary.hpp"
+#include "records/record_summary.hpp"
 
 #include <array>
 #include <cstddef>

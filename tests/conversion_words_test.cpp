@@ -1,6 +1,6 @@
+#include "cli/conversion_words.hpp"
+#include "cli/messages.hpp"
 #include "memory_io.hpp"
-#include "programs/messages.hpp"
-#include "programs/trelvo_cli.hpp"
 
 #include <gtest/gtest.h>
 

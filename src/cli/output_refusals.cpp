@@ -1,4 +1,4 @@
-#include "programs/output_refusals.hpp"
+#include "cli/output_refusals.hpp"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "programs/command_line.hpp"
+#include "cli/command_line.hpp"
 
 bool CommandLine::next(CommandWord& word) {
     if (at_ < words_.size() && !optionsEnded_ && words_[at_] == "--") {

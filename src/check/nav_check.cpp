@@ -1,5 +1,7 @@
-#include "programs/nav_check.hpp"
+#include "check/nav_check.hpp"
 
+#include "cli/conversion_words.hpp"
+#include "cli/messages.hpp"
 #include "core/accepted_sample.hpp"
 #include "core/attitude_record.hpp"
 #include "core/byte_order.hpp"
@@ -9,9 +11,7 @@
 #include "core/number/streaming_number.hpp"
 #include "core/time_span.hpp"
 #include "core/white_space.hpp"
-#include "programs/messages.hpp"
-#include "programs/time_line.hpp"
-#include "programs/trelvo_cli.hpp"
+#include "time_line/time_line.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -77,7 +77,7 @@ std::size_t dumpLineCapacity(const DumpLayout& layout);
 
 // A record's time on the time line that every reader shares, in seconds
 // from the start of day 0: day x 86 400 + seconds + microseconds / 10^6,
-// mended and continued past midnight (programs/record_summary.hpp says how).
+// mended and continued past midnight (records/record_summary.hpp says how).
 struct LineSeconds {
     std::int64_t seconds = 0;
     std::int64_t microseconds = 0; // 0 to 999 999

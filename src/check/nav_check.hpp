@@ -8,8 +8,8 @@
 // at each midnight crossing. No file and no message here: a report, which
 // the program words.
 
+#include "cli/verdict.hpp"
 #include "core/byte_io.hpp"
-#include "programs/verdict.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "programs/record_summary.hpp"
+#include "records/record_summary.hpp"
 
-#include "programs/messages.hpp"
-#include "programs/record_dump.hpp"
+#include "cli/messages.hpp"
+#include "records/record_dump.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
-#include "programs/record_plot.hpp"
+#include "records/record_plot.hpp"
 
-#include "programs/messages.hpp"
-#include "programs/record_dump.hpp"
+#include "cli/messages.hpp"
+#include "records/record_dump.hpp"
 
 #include <algorithm>
 #include <cassert>

@@ -32,10 +32,10 @@
 // is. These mended records are counted apart as rounding steps, and every
 // other step is measured between the mended times.
 
+#include "cli/verdict.hpp"
 #include "core/attitude_record.hpp"
-#include "programs/record_dump.hpp"
-#include "programs/time_line.hpp"
-#include "programs/verdict.hpp"
+#include "records/record_dump.hpp"
+#include "time_line/time_line.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "programs/record_dump.hpp"
+#include "records/record_dump.hpp"
 
+#include "cli/messages.hpp"
 #include "platform/utf8.hpp"
-#include "programs/messages.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,9 +4,9 @@
 // give it: one word on each brief line, and the exit status that tells
 // alone how the worst file of a call went. What makes a finding is each
 // program's own (nav_check.hpp, record_summary.hpp); the words and the
-// statuses are shared, so that one batch script reads both programs alike.
+// statuses are shared, so that one batch script reads them alike.
 
-#include "programs/exit_status.hpp"
+#include "cli/exit_status.hpp"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
-#include "programs/trelvo_cli.hpp"
+#include "cli/conversion_words.hpp"
 
+#include "cli/messages.hpp"
 #include "core/white_space.hpp"
-#include "programs/messages.hpp"
 
 #include <algorithm>
 #include <cstdint>
