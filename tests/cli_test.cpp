@@ -1569,3 +1569,36 @@ TEST_F(Cli, CheckCommandLine) {
 }
 
 } // namespace
+
+// cmd and PowerShell leave a pattern to the program: on Windows the commands
+// expand * and ? in their file operands, in the order of the names, and a
+// pattern that matches nothing is named as the file that cannot be opened
+// (a name that Windows refuses). On POSIX the shell has expanded it already:
+// a pattern is a name as given.
+TEST_F(Cli, FileOperandPatterns) {
+    spit(path("b.nav"), "10 1 2 3 4 5 6\n");
+    spit(path("a.nav"), "11 1 2 3 4 5 6\n");
+    spit(path("c.txt"), "12 1 2 3 4 5 6\n");
+    ASSERT_EQ(run({path("a.nav"), path("a.bin"), "1"}).status, 0);
+    const Result check = runCheck({"--brief", dir / "*.nav"});
+    const Result dump = runDump({"--brief", dir / "?.bin"});
+    const Result none = runCheck({dir / "*.none"});
+    EXPECT_EQ(none.status, 2);
+#ifdef _WIN32
+    EXPECT_EQ(none.err, "trelvo-check: " + utf8(dir / "*.none") + ": not a valid file name\n");
+    EXPECT_EQ(check.status, 0);
+    const std::size_t a = check.out.find(utf8(path("a.nav")) + ": ok");
+    const std::size_t b = check.out.find(utf8(path("b.nav")) + ": ok");
+    EXPECT_EQ(a, 0u);
+    EXPECT_NE(b, std::string::npos);
+    EXPECT_EQ(check.out.find("c.txt"), std::string::npos);
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.out.rfind(utf8(path("a.bin")) + ": ok", 0), 0u);
+#else
+    EXPECT_EQ(none.err, "trelvo-check: " + utf8(dir / "*.none") + ": no such file or directory\n");
+    EXPECT_EQ(check.status, 2);
+    EXPECT_EQ(check.err, "trelvo-check: " + utf8(dir / "*.nav") + ": no such file or directory\n");
+    EXPECT_EQ(dump.status, 2);
+    EXPECT_EQ(dump.err, "trelvo-dump: " + utf8(dir / "?.bin") + ": no such file or directory\n");
+#endif
+}

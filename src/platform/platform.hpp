@@ -1,6 +1,6 @@
 #pragma once
 
-// The operating system's side of both programs, and nothing else: the
+// The operating system's side of the programs, and nothing else: the
 // command line, files, the standard streams and the words for an error.
 // Everything above this unit works on bytes and error numbers; a second
 // platform is a second implementation of this header.
@@ -87,6 +87,15 @@ bool namesStandardStream(std::string_view path, StandardStream& stream);
 // The arguments after the program name, as UTF-8 (on POSIX the bytes as
 // given).
 std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// Appends the files that a file operand names. Where the shell expands
+// patterns (POSIX), the operand is the one name, as given. On Windows, where
+// cmd and PowerShell leave * and ? to the program, an operand whose last
+// part holds either (neither can stand in a Windows file name) stands for
+// the files that match it, in the order of their names, each with the
+// operand's folder as written; when none matches, for itself, so that the
+// program says that it is not there.
+void appendOperandFiles(std::vector<std::string>& files, std::string_view operand);
 
 // Each returns 0 or the error number; the file is set only on success.
 int openForReading(const std::string& path, File& file);

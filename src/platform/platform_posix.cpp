@@ -164,6 +164,10 @@ void endAsBrokenPipe() {
     }
 }
 
+void appendOperandFiles(std::vector<std::string>& files, std::string_view operand) {
+    files.emplace_back(operand);
+}
+
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {

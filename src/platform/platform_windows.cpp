@@ -8,6 +8,7 @@
 #include "platform/error_words.hpp"
 #include "platform/utf8.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -388,6 +389,38 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     }
     ::LocalFree(words);
     return arguments;
+}
+
+void appendOperandFiles(std::vector<std::string>& files, std::string_view operand) {
+    const std::size_t slash = operand.find_last_of("\\/:");
+    const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    if (operand.find_first_of("*?", nameStart) == std::string_view::npos) {
+        files.emplace_back(operand);
+        return;
+    }
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileExW(widened(operand).c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring_view name = found.cFileName;
+            if (name != L"." && name != L"..") {
+                names.push_back(narrowed(name));
+            }
+        } while (::FindNextFileW(search, &found) != 0);
+        ::FindClose(search);
+    }
+    if (names.empty()) {
+        files.emplace_back(operand);
+        return;
+    }
+    // The order of the names, not of the folder's entries, so that a batch
+    // goes through its files alike on every file system.
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        files.push_back(std::string(operand.substr(0, nameStart)) + name);
+    }
 }
 
 int openForReading(const std::string& path, File& file) {

@@ -206,11 +206,11 @@ int run(const std::vector<std::string>& args) {
         {{"--brief"}, {"--json"}, {"--clean", true}, {"-h"}, {"--help"}, {"--version"}}};
     Form form = Form::Text;
     std::string cleanPath; // none: no cleaned text
-    std::vector<std::string_view> files;
+    std::vector<std::string> files;
     CommandLine line(args, kOptions);
     for (CommandWord word; line.next(word);) {
         if (word.kind == CommandWord::Kind::Operand) {
-            files.push_back(word.text);
+            appendOperandFiles(files, word.text);
         } else if (word.kind == CommandWord::Kind::Unknown) {
             return usageError("unrecognized option '" + escaped(word.text) + "'");
         } else if (word.kind == CommandWord::Kind::NoValue) {

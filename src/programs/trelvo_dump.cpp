@@ -395,11 +395,11 @@ int run(const std::vector<std::string>& args) {
     bool summary = false;
     bool brief = false;
     std::string plotPath;
-    std::vector<std::string_view> files;
+    std::vector<std::string> operandFiles;
     CommandLine line(args, kOptions);
     for (CommandWord word; line.next(word);) {
         if (word.kind == CommandWord::Kind::Operand) {
-            files.push_back(word.text);
+            appendOperandFiles(operandFiles, word.text);
         } else if (word.kind == CommandWord::Kind::Unknown) {
             return usageError("unrecognized option '" + escaped(word.text) + "'");
         } else if (word.kind == CommandWord::Kind::NoValue) {
@@ -423,6 +423,7 @@ int run(const std::vector<std::string>& args) {
             return writeText(StandardStream::Output, helpText()) == 0 ? kStatusSuccess : kStatusFailure;
         }
     }
+    const std::vector<std::string_view> files(operandFiles.begin(), operandFiles.end());
     if (files.empty()) {
         return usageError("missing file operand");
     }
