@@ -1568,8 +1568,6 @@ TEST_F(Cli, CheckCommandLine) {
     EXPECT_EQ(r.out, "trelvo-check " TRELVO_VERSION "\n");
 }
 
-} // namespace
-
 // cmd and PowerShell leave a pattern to the program: on Windows the commands
 // expand * and ? in their file operands, in the order of the names, and a
 // pattern that matches nothing is named as the file that cannot be opened
@@ -1602,3 +1600,5 @@ TEST_F(Cli, FileOperandPatterns) {
     EXPECT_EQ(dump.err, "trelvo-dump: " + utf8(dir / "?.bin") + ": no such file or directory\n");
 #endif
 }
+
+} // namespace
