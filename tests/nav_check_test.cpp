@@ -1,3 +1,4 @@
+#include "programs/check_report.hpp"
 #include "programs/nav_check.hpp"
 
 #include "core/conversion.hpp"

@@ -5,6 +5,7 @@
 
 #include "core/byte_io.hpp"
 #include "platform/platform.hpp"
+#include "programs/check_report.hpp"
 #include "programs/command_line.hpp"
 #include "programs/exit_status.hpp"
 #include "programs/messages.hpp"
