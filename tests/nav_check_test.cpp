@@ -1,3 +1,4 @@
+#include "check/check_report.hpp"
 #include "check/nav_check.hpp"
 
 #include "core/conversion.hpp"
@@ -5,11 +6,13 @@
 #include "core/time_span.hpp"
 #include "line_maker.hpp"
 #include "memory_io.hpp"
+#include "run_account.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -316,6 +319,62 @@ TEST(NavCheck, TheCleanedTextConvertsToTheRecordsOfEveryWholeLine) {
         if (report.completes && report.multiLine.count == 0 && report.cutRests.count == 0) {
             EXPECT_EQ(recordsOf(text), expected);
         }
+    }
+}
+
+// Random texts of every kind of line the checker tells apart: lines near
+// the common form with one fault each (LineMaker), headers, comments,
+// control bytes, rests at the reader's limit, and no line feed at the end.
+std::string randomText(std::mt19937_64& random, LineMaker& maker, int lines) {
+    const auto pick = [&random](unsigned count) { return static_cast<unsigned>(random() % count); };
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        switch (pick(40)) {
+        case 0:
+            text += pick(2) == 0 ? "time lat lon alt\n" : "\"t\" 'x'\n";
+            break;
+        case 1:
+            text += pick(2) == 0 ? "# note\n" : "// note 1 2 3\n";
+            break;
+        case 2: // a control byte where a number should be, or in a rest
+            text += pick(2) == 0 ? "1 2 \x01 3\n" : "5 1 2 3 4 5 6 \x1f\n";
+            break;
+        case 3: // a rest beyond the reader's limit, with numbers after it
+            text += "7 1 2 3 4 5 6" + std::string(kRestOfLineLimit - 3 + pick(8), pick(2) == 0 ? ' ' : 'r') +
+                    (pick(2) == 0 ? "8 9\n" : "1 2 3 4 5 6 7\n");
+            break;
+        case 4: // huge times, which no record's seconds hold
+            text += pick(2) == 0 ? "1e300 1 2 3 4 5 6\n" : "-700000.123456 1 2 3 4 5 6\n";
+            break;
+        default:
+            text += maker.line();
+            break;
+        }
+    }
+    if (pick(4) == 0) {
+        text += "9 1 2";
+    }
+    return text;
+}
+
+// The checker tells trelvo's run as convert() makes it, and the whole
+// report and cleaned text are the same whatever the size of the reads.
+TEST(NavCheck, ItsAccountIsTrelvosRunAndItsReportTheSameWhateverTheReads) {
+    std::mt19937_64 random(20261217);
+    LineMaker maker(20261217);
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = randomText(random, maker, 1 + static_cast<int>(random() % 120));
+        SCOPED_TRACE(text);
+        CleanedParts whole;
+        const CheckReport report = check(text, &whole);
+        ASSERT_EQ(accountOf(report), convertedAccount(text, std::size_t{1} << 20));
+        const std::size_t chunk = 1 + random() % 97;
+        ASSERT_EQ(accountOf(report), convertedAccount(text, chunk));
+        CleanedParts piecewise;
+        const CheckReport read = check(text, &piecewise, chunk);
+        ASSERT_EQ(jsonLine(read, "f"), jsonLine(report, "f")) << chunk;
+        ASSERT_EQ(reportText(read, "f"), reportText(report, "f")) << chunk;
+        ASSERT_EQ(piecewise.parts, whole.parts) << chunk;
     }
 }
 

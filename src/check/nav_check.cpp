@@ -5,7 +5,7 @@
 #include "core/accepted_sample.hpp"
 #include "core/attitude_record.hpp"
 #include "core/byte_order.hpp"
-#include "core/conversion.hpp"
+#include "core/conversion_loop.hpp"
 #include "core/nav_reader.hpp"
 #include "core/number/scan_number.hpp"
 #include "core/number/streaming_number.hpp"
@@ -15,16 +15,16 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
 namespace {
 
-// Records the line kernel converts per call, for their times.
+// Records the loop's output holds for the checker: the records of one
+// kernel batch, read and thrown away.
 constexpr std::size_t kScratchRecords = 2048;
 
 // The time of a sample in microseconds of the day: the product of its
@@ -40,17 +40,18 @@ std::int64_t microsecondsOfDay(double time) {
     return static_cast<std::int64_t>(std::clamp(roundedMicroProduct(time), -kLimit, kLimit));
 }
 
-// The same from a record and, where the record cannot tell, its line: a
-// record whose microseconds are not zero has the product's whole
-// microseconds in its two fields; one whose microseconds are zero may have
-// seconds one short, and its line's time says.
+// The same from a kernel's record and its line. A record whose seconds fit
+// their field and whose microseconds are not zero holds the product's whole
+// microseconds in its two fields; otherwise the seconds may be one short
+// (the product rounded up to a whole second) or saturated, and the time is
+// read again from the line's first number, as the kernel read it.
 std::int64_t microsecondsOfDay(const unsigned char* record, const char* line) {
     const auto seconds = static_cast<std::int32_t>(loadBigEndian32(record + kSecondsOffset));
     const auto microseconds = static_cast<std::int32_t>(loadBigEndian32(record + kMicrosecondsOffset));
-    if (microseconds != 0) {
+    if (microseconds != 0 && seconds != std::numeric_limits<std::int32_t>::min()) {
         return std::int64_t{seconds} * 1'000'000 + microseconds;
     }
-    while (*line == ' ' || *line == '\t') {
+    while (isBlank(*line)) {
         ++line;
     }
     TakenNumber number;
@@ -109,6 +110,10 @@ bool holdsControlByte(std::string_view text) {
     return std::any_of(text.begin(), text.end(), isControlByte);
 }
 
+bool holdsWord(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return !isWhite(c); });
+}
+
 bool isComment(std::string_view token) {
     return !token.empty() &&
            (token[0] == '#' || token[0] == '%' || token[0] == ';' || token.starts_with("//"));
@@ -121,71 +126,79 @@ bool looksLikeAWord(std::string_view token) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'';
 }
 
-// Whether a line of the common form holds a rest: text after its seventh
-// number that is not white space, whether an eighth word or letters joined
-// to the seventh number ("6abc", "6abc7"). The kernel read seven numbers, so
-// six blanks are one between each two and no more: the usual line is told
-// by a count that the compiler makes in vector steps, and its seventh word
-// is what follows the last blank.
-// The blanks (spaces and tabs) in [first, last), eight bytes at a time: a
-// byte of x is zero exactly where the high bit of
-// ~(((x & 0x7f..) + 0x7f..) | x | 0x7f..) is set.
-std::size_t countBlanks(const char* first, const char* last) {
+// A kernel's line as the checker needs it: where it ends, where its seventh
+// number's text ends, and what lies between (its rest).
+struct KernelLine {
+    const char* end;        // the line feed
+    const char* numbersEnd; // just after the seventh number's text
+    bool single;            // the numbers stand one blank apart, none before the first
+};
+
+// The blanks (spaces and tabs) of a line, eight bytes at a time, up to its
+// line feed, which it returns; last is the end of the kernel's lines, which
+// the loads never pass. In each word, a byte of x is zero exactly where the
+// high bit of ~(((x & 0x7f..) + 0x7f..) | x | 0x7f..) is set; the marks are
+// added up by a product, not by a library's population count.
+const char* lineFeedAndBlanks(const char* p, const char* last, std::size_t& blanks) {
     constexpr std::uint64_t kLows = 0x7f7f7f7f7f7f7f7fU;
     constexpr std::uint64_t kOnes = 0x0101010101010101U;
     const auto zeros = [](std::uint64_t x) { return ~(((x & kLows) + kLows) | x | kLows); };
     std::size_t count = 0;
-    for (; last - first >= 8; first += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, first, 8);
-        count += static_cast<std::size_t>(
-            std::popcount(zeros(word ^ (kOnes * ' ')) | zeros(word ^ (kOnes * '\t'))));
+    for (; last - p >= 8; p += 8) {
+        const std::uint64_t word = loadLittleEndian64(p); // the first byte lowest, as below
+        std::uint64_t marks = zeros(word ^ (kOnes * ' ')) | zeros(word ^ (kOnes * '\t'));
+        const std::uint64_t lineFeeds = zeros(word ^ (kOnes * '\n'));
+        if (lineFeeds != 0) {
+            const int before = std::countr_zero(lineFeeds) - 7; // bits of the bytes before it
+            marks &= (std::uint64_t{1} << before) - 1;
+            blanks = count + static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
+            return p + before / 8;
+        }
+        count += static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
     }
-    return count + static_cast<std::size_t>(std::count_if(first, last, isBlank));
+    for (; *p != '\n'; ++p) {
+        count += isBlank(*p) ? 1u : 0u;
+    }
+    blanks = count;
+    return p;
 }
 
-bool holdsRest(const char* line, const char* end) {
-    const char* seventh = nullptr; // where the seventh word begins
-    const char* seventhEnd = end;
-    if (countBlanks(line, end) == 6) {
-        seventh = end;
+// The kernel read seven numbers between runs of blanks: six blanks and none
+// first are one between each two and no more, and the seventh word is what
+// follows the last. Any other line is walked word by word.
+KernelLine kernelLine(const char* line, const char* last) {
+    std::size_t blanks = 0;
+    const char* const end = lineFeedAndBlanks(line, last, blanks);
+    const char* seventh = end;
+    const bool single = blanks == 6 && !isBlank(*line);
+    if (single) {
         while (!isBlank(seventh[-1])) {
             --seventh;
         }
     } else {
-        std::size_t words = 0;
-        bool inWord = false;
-        for (const char* p = line; p != end; ++p) {
-            const bool white = isWhite(*p);
-            if (!white && !inWord && ++words == 7) {
-                seventh = p;
-            } else if (!white && !inWord && words > 7) {
-                return true;
-            } else if (white && inWord && words == 7) {
-                seventhEnd = p;
+        const char* p = line;
+        for (int word = 0; word < 7; ++word) {
+            while (isBlank(*p)) {
+                ++p;
             }
-            inWord = !white;
+            seventh = p;
+            while (!isWhite(*p)) {
+                ++p;
+            }
         }
     }
     // The line ends with a line feed, where the scanner stops.
-    return seventh != nullptr && scanNumber(seventh).end != seventhEnd;
+    return {end, scanNumber(seventh).end, single};
 }
 
-// The kernel takes lines with a rest too, but the checker reports a rest
-// and leaves it out of the cleaned text: the kernel's lines end before the
-// first that has one, which the reader then takes with its text. The span
-// stays as the kernel widened it: the reader takes the same times again.
-LinesAhead beforeFirstRest(const char* first, LinesAhead taken) {
-    const char* line = first;
-    for (std::size_t i = 0; i < taken.records; ++i) {
-        const char* const end =
-            static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(taken.stop - line)));
-        if (holdsRest(line, end)) {
-            return {line, i};
-        }
-        line = end + 1;
+// The numbers' texts of a sample from i on, each followed by a space, the
+// last by a line feed.
+void appendNumbers(std::string& out, const SampleText& text, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        const std::size_t start = i == 0 ? 0 : text.ends[i - 1];
+        out.append(text.numbers, start, text.ends[i] - start);
+        out.push_back(i + 1 == to ? '\n' : ' ');
     }
-    return taken;
 }
 
 // Text held in memory as a byte source.
@@ -202,118 +215,130 @@ int readMemory(void* context, char* destination, std::size_t size, std::size_t& 
     return 0;
 }
 
-// The numbers' texts of a sample from i on, each followed by a space, the
-// last by a line feed.
-void appendNumbers(std::string& out, const SampleText& text, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-        const std::size_t start = i == 0 ? 0 : text.ends[i - 1];
-        out.append(text.numbers, start, text.ends[i] - start);
-        out.push_back(i + 1 == to ? '\n' : ' ');
-    }
+int discardRecords(void*, const unsigned char*, std::size_t) {
+    return 0;
 }
 
+// The checker: the observer of the conversion loop (conversion_loop.hpp).
+// The loop reads the text as trelvo does, and goes on after each malformed
+// line; the checker looks at each line it reads, and takes trelvo's account
+// (records, span, where and why it stops) from the loop's own result.
 class Checker {
 public:
     explicit Checker(const CleanedSink* cleaned) : cleaned_(cleaned) {}
 
     CheckReport run(ByteSource source) {
         NavInput input(source);
-        SampleText text;
-        input.text = &text;
+        input.text = &text_;
         if (cleaned_ != nullptr) {
             startPart();
         }
-        NavSample sample;
-        for (;;) {
-            takeCommonLines(input);
-            const ReadOutcome outcome = readNavSample(input, sample);
-            if (outcome == ReadOutcome::Complete) {
-                takeCompleteSample(sample, text);
-                continue;
-            }
-            if (outcome == ReadOutcome::Malformed) {
-                if (!takeBadLine(input.fault, text) || !skipRestOfLine(input)) {
-                    break;
-                }
-                continue;
-            }
-            if (input.fault.kind == ReadFault::Kind::ReadFailed) {
-                report_.readError = input.fault.error;
-                report_.readErrorLine = input.fault.line;
-            } else if (text.count > 0 && text.lines[0] != cutLine_) {
-                report_.partialEnd = text.lines[0];
-            }
-            break;
-        }
-        report_.time = reportOf(*timeLine_);
-        if (report_.completes) {
-            std::string line = spanLine(span_);
+        OutputBuffer records({discardRecords, nullptr}, kScratchRecords * kAttitudeRecordSize);
+        TimeSpan span;
+        const ConversionResult result = convert(input, records, 0, span, *this);
+        report_.records = result.records;
+        if (result.outcome == ConversionOutcome::Malformed) {
+            report_.completes = false;
+            report_.stopLine = result.inputFault.line;
+            report_.stopReason = faultReason(result.inputFault);
+        } else {
+            std::string line = spanLine(span);
             line.pop_back();
             report_.spanLine = line;
         }
+        report_.time = reportOf(*timeLine_);
         return std::move(report_);
     }
 
-private:
-    // The kernel: the whole lines of the common form in the reader's
-    // buffer, each one sample, through the line kernel that trelvo uses.
-    void takeCommonLines(NavInput& input) {
-        for (;;) {
-            const std::string_view lines = unreadWholeLines(input);
-            if (lines.empty()) {
-                return;
+    // The loop's observer.
+
+    // Whole lines of the common form, each one sample and one record.
+    void lines(const char* first, const char* stop, const unsigned char* records, std::size_t count,
+               std::uint64_t line) {
+        const char* written = first; // the cleaned text is written up to here
+        const char* at = first;
+        for (std::size_t i = 0; i < count; ++i, ++line) {
+            const KernelLine shape = kernelLine(at, stop);
+            ++report_.samples;
+            const std::string_view rest(shape.numbersEnd,
+                                        static_cast<std::size_t>(shape.end - shape.numbersEnd));
+            const bool whole = rest.empty() || !holdsWord(rest);
+            if (!whole) {
+                report_.longLines.add(line);
             }
-            const char* const first = lines.data();
-            const char* const last = first + lines.size();
-            TimeSpan ignored;
-            const LinesAhead stop =
-                beforeFirstRest(first, convertLinesAhead(lines, scratch_.get(), kScratchRecords, 0,
-                                                         report_.completes ? span_ : ignored));
-            if (report_.completes) {
-                report_.records += stop.records;
+            if (holdsControlByte(rest)) {
+                notText(line, false);
             }
-            const char* written = first;
-            // The start of line i, found only when it is needed.
-            const char* lineStart = first;
-            std::size_t lineIndex = 0;
-            const auto lineAt = [&](std::size_t i) {
-                for (; lineIndex < i; ++lineIndex) {
-                    lineStart = static_cast<const char*>(std::memchr(
-                                    lineStart, '\n', static_cast<std::size_t>(last - lineStart))) +
-                                1;
-                }
-                return lineStart;
-            };
-            for (std::size_t i = 0; i < stop.records; ++i) {
-                const unsigned char* const record = scratch_.get() + i * kAttitudeRecordSize;
-                const bool whole = loadBigEndian32(record + kMicrosecondsOffset) == 0;
-                const std::int64_t time = microsecondsOfDay(record, whole ? lineAt(i) : nullptr);
-                if (addToTimeLine(*timeLine_, time, input.line + i) && cleaned_ != nullptr) {
-                    const char* const next = lineAt(i); // this line begins the next part
-                    writeCleaned({written, static_cast<std::size_t>(next - written)});
-                    written = next;
-                    startPart();
-                }
-            }
+            const std::int64_t time = microsecondsOfDay(records + i * kAttitudeRecordSize, at);
+            const bool crossed = addToTimeLine(*timeLine_, time, line);
             if (cleaned_ != nullptr) {
-                writeCleaned({written, static_cast<std::size_t>(stop.stop - written)});
+                // Lines that are their own cleaned text go out together.
+                if (crossed || !shape.single || !rest.empty() ||
+                    std::memchr(at, '\t', static_cast<std::size_t>(shape.end - at)) != nullptr) {
+                    writeCleaned({written, static_cast<std::size_t>(at - written)});
+                    written = shape.end + 1;
+                    if (crossed) {
+                        startPart();
+                    }
+                    writeNumbers(at, shape.numbersEnd);
+                }
             }
-            report_.samples += stop.records;
-            consumeWholeLines(input, static_cast<std::size_t>(stop.stop - first), stop.records);
-            if (stop.records < kScratchRecords) {
+            at = shape.end + 1;
+        }
+        if (cleaned_ != nullptr) {
+            writeCleaned({written, static_cast<std::size_t>(at - written)});
+        }
+    }
+
+    void sample(const NavSample& sample, const SampleText* text, bool) { takeCompleteSample(sample, *text); }
+
+    bool malformed(const ReadFault& fault, const SampleText* text) { return takeBadLine(fault, *text); }
+
+    void skipped(std::string_view bytes) {
+        if (holdsControlByte(bytes)) {
+            notText(badLine_, false);
+        }
+    }
+
+    void ended(const NavInput& input, bool withinSample) {
+        if (input.fault.kind == ReadFault::Kind::ReadFailed) {
+            report_.readError = input.fault.error;
+            report_.readErrorLine = input.fault.line;
+            return;
+        }
+        if (!withinSample) {
+            return;
+        }
+        // The first line of the sample that the end cuts short, past a cut
+        // line's leftover.
+        for (std::size_t i = 0; i < text_.count; ++i) {
+            if (text_.lines[i] != cutLine_) {
+                report_.partialEnd = text_.lines[i];
                 return;
             }
         }
     }
 
-    void takeCompleteSample(const NavSample& sample, const SampleText& text) {
-        if (report_.completes) {
-            TimeSpan& span = span_;
-            if (sample.time != 0.0) {
-                include(span, sample.time);
-                ++report_.records;
+private:
+    // A kernel line's numbers as the cleaned text writes every sample: each
+    // number's text, one space between, a line feed after the seventh.
+    void writeNumbers(const char* p, const char* numbersEnd) {
+        std::string out;
+        for (int word = 0; word < 7; ++word) {
+            while (isBlank(*p)) {
+                ++p;
             }
+            const char* const start = p;
+            while (p != numbersEnd && !isWhite(*p)) {
+                ++p;
+            }
+            out.append(start, p);
+            out.push_back(word == 6 ? '\n' : ' ');
         }
+        writeCleaned(out);
+    }
+
+    void takeCompleteSample(const NavSample& sample, const SampleText& text) {
         const bool startedMidLine = text.lines[0] == cutLine_;
         cutLine_ = text.restCut ? text.lines[6] : 0;
         const std::uint64_t firstLine = text.lines[0];
@@ -322,7 +347,7 @@ private:
             report_.cutRests.add(lastLine);
         }
         if (holdsControlByte(text.rest)) {
-            notText(lastLine);
+            notText(lastLine, false);
         }
         if (firstLine == lastLine) {
             if (!startedMidLine) {
@@ -343,11 +368,13 @@ private:
                 report_.shortLines.add(shortLine);
             }
         }
-        if (text.restCut || text.cut) {
-            return; // the last line is not whole here: its rest goes on beyond the reader's limit
+        if (text.cut) {
+            return; // the numbers' texts are not whole here
         }
         // The sample's last line, whole again: its numbers and its rest, read
-        // alone by the same reader.
+        // alone by the same reader. Where the reader cut that rest, the line
+        // is known up to the cut: it is a sample of its own when its seventh
+        // number ends before then.
         std::string line;
         appendNumbers(line, text, onLast, 7);
         line.pop_back();
@@ -360,13 +387,17 @@ private:
         NavSample aloneSample;
         switch (readNavSample(alone, aloneSample)) {
         case ReadOutcome::Complete:
-            takeWholeLine(aloneSample.time, aloneText, lastLine);
+            if (!text.restCut || !aloneText.rest.empty()) {
+                takeWholeLine(aloneSample.time, aloneText, lastLine);
+            }
             break;
         case ReadOutcome::Malformed:
             addMalformed(lastLine, alone.fault);
             break;
         case ReadOutcome::EndOfInput:
-            report_.shortLines.add(lastLine);
+            if (!text.restCut) {
+                report_.shortLines.add(lastLine);
+            }
             break;
         }
     }
@@ -374,7 +405,7 @@ private:
     // A sample that is one whole line: into the time line and the cleaned text.
     void takeWholeLine(double time, const SampleText& text, std::uint64_t line) {
         ++report_.samples;
-        if (std::any_of(text.rest.begin(), text.rest.end(), [](char c) { return !isWhite(c); })) {
+        if (holdsWord(text.rest)) {
             report_.longLines.add(line);
         }
         if (text.cut) {
@@ -397,31 +428,24 @@ private:
         }
     }
 
-    // A line that trelvo stops at. Returns false when checking stops: the
-    // text is not text.
-    bool takeBadLine(ReadFault& fault, const SampleText& text) {
+    // A line that trelvo stops at (the loop's result tells where it stops
+    // first). Returns false when checking stops: the text is not text.
+    bool takeBadLine(const ReadFault& fault, const SampleText& text) {
         const std::uint64_t line = fault.line;
-        if (report_.completes) {
-            ConversionResult result;
-            result.outcome = ConversionOutcome::Malformed;
-            result.inputFault = fault;
-            report_.completes = false;
-            report_.stopLine = line;
-            report_.stopReason = describeFailure(result, {}, {}).reason;
-        }
+        badLine_ = line;
         std::uint64_t shortLine = 0;
         bool numbersOnLine = false;
         for (std::size_t i = 0; i < text.count; ++i) {
             if (text.lines[i] == line) {
                 numbersOnLine = true;
-            } else if (text.lines[i] != shortLine && !(i == 0 && text.lines[0] == cutLine_)) {
+            } else if (text.lines[i] != shortLine && text.lines[i] != cutLine_) {
                 shortLine = text.lines[i];
                 report_.shortLines.add(shortLine);
             }
         }
         cutLine_ = 0;
         if (holdsControlByte(fault.text)) {
-            notText(line);
+            notText(line, true);
             return false;
         }
         if (!numbersOnLine && isComment(fault.text)) {
@@ -432,23 +456,22 @@ private:
         } else {
             addMalformed(line, fault);
         }
-        fault = ReadFault{}; // reading goes on: a later failed read must show
         return true;
     }
 
     void addMalformed(std::uint64_t line, const ReadFault& fault) {
         if (report_.malformed.size() < kListedLines) {
-            ConversionResult result;
-            result.outcome = ConversionOutcome::Malformed;
-            result.inputFault = fault;
-            report_.malformed.push_back({line, describeFailure(result, {}, {}).reason});
+            report_.malformed.push_back({line, faultReason(fault)});
         }
         ++report_.malformedCount;
     }
 
-    void notText(std::uint64_t line) {
+    // A control byte: the first line that has one, and whether checking
+    // stopped there.
+    void notText(std::uint64_t line, bool stops) {
         if (report_.notText == 0) {
             report_.notText = line;
+            report_.notTextStops = stops;
         }
     }
 
@@ -467,254 +490,16 @@ private:
 
     const CleanedSink* cleaned_;
     CheckReport report_;
-    TimeSpan span_;
+    SampleText text_;
     std::unique_ptr<TimeLine> timeLine_ = std::make_unique<TimeLine>();
     // The line whose rest the reader cut at its limit (0: none): a sample
     // that begins on it begins with that line's excess, not with a line.
     std::uint64_t cutLine_ = 0;
-    std::unique_ptr<unsigned char[]> scratch_ =
-        std::make_unique_for_overwrite<unsigned char[]>(kScratchRecords * kAttitudeRecordSize);
+    std::uint64_t badLine_ = 0; // the malformed line whose rest the loop throws away
 };
 
 } // namespace
 
 CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned) {
     return Checker(cleaned).run(source);
-}
-
-namespace {
-
-// The first line that trelvo does not take whole as a sample of its own,
-// or 0.
-std::uint64_t firstBadLine(const CheckReport& r) {
-    std::uint64_t first = 0;
-    const auto take = [&first](std::uint64_t line) {
-        if (line != 0 && (first == 0 || line < first)) {
-            first = line;
-        }
-    };
-    take(r.malformed.empty() ? 0 : r.malformed.front().line);
-    for (const LineList* list : {&r.headers, &r.comments, &r.multiLine, &r.shortLines, &r.longLines,
-                                 &r.cutRests, &r.zeroTimes, &r.uncopied}) {
-        take(list->first());
-    }
-    take(r.partialEnd);
-    take(r.notText);
-    take(r.completes ? 0 : r.stopLine);
-    return first;
-}
-
-std::string seconds(std::int64_t microseconds) {
-    char text[40];
-    const auto n = std::snprintf(text, sizeof text, "%.6f s", static_cast<double>(microseconds) / 1e6);
-    return {text, static_cast<std::size_t>(n)};
-}
-
-std::string rate(double hertz) {
-    if (hertz <= 0) {
-        return "none";
-    }
-    char text[40];
-    const auto n = std::snprintf(text, sizeof text, "%.6g Hz", hertz);
-    return {text, static_cast<std::size_t>(n)};
-}
-
-// "3 (lines 4, 9, 12, ...)", or "none".
-std::string listed(const LineList& list) {
-    if (list.count == 0) {
-        return "none";
-    }
-    std::string out = std::to_string(list.count) + (list.count == 1 ? " (line " : " (lines ");
-    for (std::size_t i = 0; i < list.lines.size(); ++i) {
-        out += (i == 0 ? "" : ", ") + std::to_string(list.lines[i]);
-    }
-    return out + (list.count > list.lines.size() ? ", ...)" : ")");
-}
-
-std::string records(std::uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
-std::string jsonLines(const LineList& list) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < list.lines.size(); ++i) {
-        out += (i == 0 ? "" : ",") + std::to_string(list.lines[i]);
-    }
-    return out + "]";
-}
-
-std::string jsonNumberOrNull(std::uint64_t value) {
-    return value == 0 ? "null" : std::to_string(value);
-}
-
-} // namespace
-
-Verdict verdictOf(const CheckReport& r) {
-    if (r.readError != 0 || r.writeError != 0) {
-        return Verdict::Failed;
-    }
-    const TimeLineReport& t = r.time;
-    const bool clean = r.completes && r.samples > 0 && r.malformedCount == 0 && firstBadLine(r) == 0 &&
-                       t.gaps == 0 && t.backward.count == 0 && t.repeated.count == 0 && t.midnight.count == 0;
-    return clean ? Verdict::Ok : Verdict::Findings;
-}
-
-std::string clockText(std::int64_t microseconds) {
-    const bool negative = microseconds < 0;
-    const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(microseconds)
-                                             : static_cast<std::uint64_t>(microseconds);
-    const std::uint64_t totalSeconds = magnitude / 1'000'000;
-    char text[48];
-    const auto n = std::snprintf(text, sizeof text, "%s%02llu:%02llu:%02llu.%06llu", negative ? "-" : "",
-                                 static_cast<unsigned long long>(totalSeconds / 3600),
-                                 static_cast<unsigned long long>(totalSeconds / 60 % 60),
-                                 static_cast<unsigned long long>(totalSeconds % 60),
-                                 static_cast<unsigned long long>(magnitude % 1'000'000));
-    return {text, static_cast<std::size_t>(n)};
-}
-
-std::string reportText(const CheckReport& r, std::string_view name) {
-    std::string out = escaped(name) + ": " + std::string(verdictWord(verdictOf(r))) + "\n";
-    const auto line = [&out](std::string_view text) {
-        out += "  ";
-        out += text;
-        out += '\n';
-    };
-    if (!r.failure.empty()) {
-        line(!r.failedFile.empty()  ? escaped(r.failedFile) + ": " + r.failure
-             : r.readErrorLine != 0 ? "line " + std::to_string(r.readErrorLine) + ": " + r.failure
-                                    : r.failure);
-        if (r.readError != 0 && r.readErrorLine == 0) {
-            return out; // it could not be opened
-        }
-    }
-    if (r.notText != 0) {
-        line("not navigation text: a NUL or control byte at line " + std::to_string(r.notText) +
-             " (a record file?); checked no further");
-    }
-    if (r.completes) {
-        line("trelvo: writes " + records(r.records) + " and prints \"" + r.spanLine + "\"");
-    } else {
-        line("trelvo: stops at line " + std::to_string(r.stopLine) + ": " + r.stopReason + ", after " +
-             records(r.records));
-    }
-    const TimeLineReport& t = r.time;
-    if (t.times == 0) {
-        line("samples: " + std::to_string(r.samples) + ", no time that is not zero");
-    } else {
-        line("samples: " + std::to_string(r.samples) + ", from " + clockText(t.first) + " to " +
-             clockText(t.last) +
-             (t.medianInterval == 0
-                  ? std::string(", no step forward")
-                  : ", median interval " + seconds(t.medianInterval) + " (" + rate(t.rate) + ")"));
-    }
-    for (const BadLine& bad : r.malformed) {
-        line("malformed line " + std::to_string(bad.line) + ": " + bad.reason);
-    }
-    if (r.malformedCount > r.malformed.size()) {
-        line("malformed lines: " + std::to_string(r.malformedCount) + " in all");
-    }
-    struct Kind {
-        const LineList& list;
-        std::string_view what;
-    };
-    for (const Kind& kind : {
-             Kind{r.headers, "header lines before the first sample, left out"},
-             Kind{r.comments, "comment lines, left out"},
-             Kind{r.multiLine, "samples that trelvo reads from more than one line (a line cut short?)"},
-             Kind{r.shortLines, "lines with fewer than seven numbers, left out"},
-             Kind{r.longLines, "lines with more than seven numbers (trelvo takes the first seven)"},
-             Kind{r.cutRests, "lines cut at 512 characters after the seventh number"},
-             Kind{r.zeroTimes, "samples with time zero, which trelvo drops"},
-             Kind{r.uncopied, "samples with numbers too long to copy, left out"},
-         }) {
-        if (kind.list.count != 0) {
-            line(std::string(kind.what) + ": " + listed(kind.list));
-        }
-    }
-    if (r.partialEnd != 0) {
-        line("partial sample at the end, from line " + std::to_string(r.partialEnd) + ", which trelvo drops");
-    }
-    if (t.gaps != 0) {
-        line("gaps (steps longer than 1.5 x the median): " + std::to_string(t.gaps) + ", missing " +
-             seconds(t.missing) + "; longest " + seconds(t.longestGap) + " before line " +
-             std::to_string(t.longestGapLine));
-    }
-    if (t.backward.count != 0) {
-        line("backward steps (a restart?): " + listed(t.backward));
-    }
-    if (t.repeated.count != 0) {
-        line("repeated times: " + listed(t.repeated));
-    }
-    for (const std::uint64_t at : t.midnight.lines) {
-        line("midnight crossing before line " + std::to_string(at) +
-             ": trelvo writes one day on every record; convert the text from this line on with the next day "
-             "(--clean writes the parts apart)");
-    }
-    if (t.midnight.count > t.midnight.lines.size()) {
-        line("midnight crossings: " + std::to_string(t.midnight.count) + " in all");
-    }
-    if (r.samples == 0 && r.notText == 0 && r.readError == 0) {
-        line("no sample");
-    }
-    for (std::size_t part = 0; part < r.cleanedFiles.size() && r.writeError == 0; ++part) {
-        line("cleaned text: " + escaped(r.cleanedFiles[part]) +
-             (part == 0 ? std::string(" (the day of the first sample)")
-                        : " (that day + " + std::to_string(part) + ")"));
-    }
-    return out;
-}
-
-std::string briefLine(const CheckReport& r, std::string_view name) {
-    const TimeLineReport& t = r.time;
-    const std::uint64_t bad = firstBadLine(r);
-    std::string out = escaped(name) + ": " + std::string(verdictWord(verdictOf(r)));
-    out += ", samples " + std::to_string(r.samples);
-    out += t.times == 0 ? ", times none" : ", " + clockText(t.first) + " to " + clockText(t.last);
-    out += ", rate " + rate(t.rate);
-    out += ", gaps " + std::to_string(t.gaps) + " (" + seconds(t.missing) + ")";
-    out += ", backward " + std::to_string(t.backward.count);
-    out += ", midnight " +
-           (t.midnight.count == 0 ? std::string("none") : "line " + std::to_string(t.midnight.first()));
-    out += ", first bad line " + (bad == 0 ? std::string("none") : std::to_string(bad));
-    return out + "\n";
-}
-
-std::string jsonLine(const CheckReport& r, std::string_view name) {
-    const TimeLineReport& t = r.time;
-    const auto time = [&t](std::int64_t value) {
-        return t.times == 0 ? std::string("null") : jsonString(clockText(value));
-    };
-    std::string out = "{\"file\":" + jsonString(name);
-    out += ",\"verdict\":" + jsonString(verdictWord(verdictOf(r)));
-    out += ",\"samples\":" + std::to_string(r.samples);
-    out += ",\"records\":" + std::to_string(r.records);
-    out += ",\"trelvo_completes\":" + std::string(r.completes ? "true" : "false");
-    out += ",\"span_line\":" + (r.completes ? jsonString(r.spanLine) : std::string("null"));
-    out += ",\"stop_line\":" + jsonNumberOrNull(r.completes ? 0 : r.stopLine);
-    out += ",\"stop_reason\":" + (r.completes ? std::string("null") : jsonString(r.stopReason));
-    out += ",\"first_time\":" + time(t.first);
-    out += ",\"last_time\":" + time(t.last);
-    out += ",\"median_interval_us\":" + std::to_string(t.medianInterval);
-    out += ",\"gaps\":" + std::to_string(t.gaps);
-    out += ",\"missing_us\":" + std::to_string(t.missing);
-    out += ",\"longest_gap_us\":" + std::to_string(t.longestGap);
-    out += ",\"backward_steps\":" + std::to_string(t.backward.count);
-    out += ",\"repeated_times\":" + std::to_string(t.repeated.count);
-    out += ",\"midnight_crossings\":" + std::to_string(t.midnight.count);
-    out += ",\"midnight_lines\":" + jsonLines(t.midnight);
-    out += ",\"malformed_lines\":" + std::to_string(r.malformedCount);
-    out += ",\"header_lines\":" + std::to_string(r.headers.count);
-    out += ",\"comment_lines\":" + std::to_string(r.comments.count);
-    out += ",\"multi_line_samples\":" + std::to_string(r.multiLine.count);
-    out += ",\"short_lines\":" + std::to_string(r.shortLines.count);
-    out += ",\"long_lines\":" + std::to_string(r.longLines.count);
-    out += ",\"cut_lines\":" + std::to_string(r.cutRests.count);
-    out += ",\"zero_times\":" + std::to_string(r.zeroTimes.count);
-    out += ",\"partial_end_line\":" + jsonNumberOrNull(r.partialEnd);
-    out += ",\"not_text_line\":" + jsonNumberOrNull(r.notText);
-    out += ",\"first_bad_line\":" + jsonNumberOrNull(firstBadLine(r));
-    out += ",\"parts\":" + std::to_string(r.parts);
-    out += ",\"error\":" + (r.failure.empty() ? std::string("null") : jsonString(r.failure));
-    return out + "}\n";
 }

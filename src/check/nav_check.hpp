@@ -86,7 +86,8 @@ struct CheckReport {
     LineList zeroTimes;           // samples whose time is zero, which trelvo drops
     LineList uncopied;            // samples whose numbers are too long to copy
     std::uint64_t partialEnd = 0; // the first line of a sample that the end of the text cuts short
-    std::uint64_t notText = 0;    // the first line holding a NUL or other control byte: checking stops
+    std::uint64_t notText = 0;    // the first line holding a NUL or other control byte
+    bool notTextStops = false;    // checking stopped there (a control byte where a number should be)
     TimeLineReport time;
 };
 
@@ -101,21 +102,3 @@ struct CleanedSink {
 // Reads the text to its end (or to a failed read) and reports on it. With a
 // sink, writes the cleaned text to it; after a failed write it writes no more.
 CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned = nullptr);
-
-// Failed: the text could not be read whole (or its cleaned text written);
-// Findings: trelvo would not convert every line of it, whole, into its own
-// record, or its time line has gaps, steps back or crosses midnight.
-Verdict verdictOf(const CheckReport& report);
-
-// A time of the day in microseconds as HH:MM:SS.ffffff (hours beyond 23
-// after a midnight crossing).
-std::string clockText(std::int64_t microseconds);
-
-// The report for a person: a first line "NAME: VERDICT", then one indented
-// line per finding. name is escaped here.
-std::string reportText(const CheckReport& report, std::string_view name);
-// One line for a campaign: name, verdict, samples, first and last time,
-// rate, gaps and missing time, backward steps, midnight, first bad line.
-std::string briefLine(const CheckReport& report, std::string_view name);
-// One JSON object on one line, every key always present.
-std::string jsonLine(const CheckReport& report, std::string_view name);

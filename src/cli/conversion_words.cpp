@@ -28,16 +28,18 @@ std::int32_t parseDay(std::string_view text) {
     return static_cast<std::int32_t>(std::min(magnitude, kLimit - 1));
 }
 
+std::string faultReason(const ReadFault& fault) {
+    std::string reason =
+        fault.kind == ReadFault::Kind::OutOfRange ? "number out of range: " : "not a number: ";
+    reason += inQuotes(fault.textCut ? fault.text + "..." : fault.text);
+    return reason;
+}
+
 ConversionFailure describeFailure(const ConversionResult& result, std::string_view inputPath,
                                   std::string_view outputPath) {
     switch (result.outcome) {
-    case ConversionOutcome::Malformed: {
-        const ReadFault& fault = result.inputFault;
-        std::string reason =
-            fault.kind == ReadFault::Kind::OutOfRange ? "number out of range: " : "not a number: ";
-        reason += inQuotes(fault.textCut ? fault.text + "..." : fault.text);
-        return {inputPath, fault.line, 0, reason};
-    }
+    case ConversionOutcome::Malformed:
+        return {inputPath, result.inputFault.line, 0, faultReason(result.inputFault)};
     case ConversionOutcome::ReadFailed:
         return {inputPath, result.inputFault.line, result.inputFault.error, {}};
     case ConversionOutcome::WriteFailed:

@@ -25,6 +25,10 @@ struct ConversionFailure {
     std::string reason;
 };
 
+// Why a number could not be read: "not a number: \"nan\"", "number out of
+// range: \"1e999\"".
+std::string faultReason(const ReadFault& fault);
+
 // Only for a result that did not complete.
 ConversionFailure describeFailure(const ConversionResult& result, std::string_view inputPath,
                                   std::string_view outputPath);

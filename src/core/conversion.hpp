@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 // About 1 MiB, a whole number of records. A file system takes a share of its
 // work per write call, not per byte: four times fewer writes than with
@@ -39,22 +38,6 @@ struct ConversionResult {
 // the records of the samples read before then are flushed (unless the
 // failure was the write itself). Whole lines of the common form go through
 // the line kernel that this host runs best, ahead of the reader; the rest
-// go through the reader. Both give the same records.
+// go through the reader. Both give the same records. The loop itself is
+// conversion_loop.hpp, where a client may watch it with an observer.
 ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span);
-
-// How far convertLinesAhead got: stop is the start of the first line it left
-// (the end of the lines when it took them all), and each line it took gave
-// one record.
-struct LinesAhead {
-    const char* stop;
-    std::size_t records;
-};
-
-// The kernel's part of convert alone, for a reader of the text that looks at
-// each record (trelvo-check): of the whole lines that unreadWholeLines gave,
-// the lines of the common form, from the first on, converted by the kernel
-// that convert uses into at most room records at out (kAttitudeRecordSize
-// bytes each), their times taken into the span. Takes no line where the
-// build runs the reader alone. The caller consumes the lines it took.
-LinesAhead convertLinesAhead(std::string_view lines, unsigned char* out, std::size_t room, std::int32_t day,
-                             TimeSpan& span);

@@ -318,10 +318,15 @@ ReadOutcome readNavSample(NavInput& input, NavSample& sample) {
     return ReadOutcome::Complete;
 }
 
-bool skipRestOfLine(NavInput& input) {
+bool skipRestOfLine(NavInput& input, void (*seen)(void* context, std::string_view bytes), void* context) {
     InputBuffer& buffer = input.buffer;
     for (;;) {
-        if (const void* lineFeed = std::memchr(buffer.next, '\n', unreadSize(buffer))) {
+        const void* const lineFeed = std::memchr(buffer.next, '\n', unreadSize(buffer));
+        if (seen != nullptr) {
+            const char* const end = lineFeed != nullptr ? static_cast<const char*>(lineFeed) : buffer.last;
+            seen(context, {buffer.next, static_cast<std::size_t>(end - buffer.next)});
+        }
+        if (lineFeed != nullptr) {
             buffer.next = static_cast<const char*>(lineFeed) + 1;
             ++input.line;
             buffer.atLineStart = true;

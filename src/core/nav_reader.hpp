@@ -119,9 +119,11 @@ ReadOutcome readNavSample(NavInput& input, NavSample& sample);
 
 // For a reader that goes on after a Malformed sample: throws away the rest
 // of the line the reader stands on, up to and including its line feed,
-// however long it is. Returns false when the input ended first. A failed
-// number stays the input's fault.
-bool skipRestOfLine(NavInput& input);
+// however long it is, showing each piece thrown away (without the line
+// feed) to seen, when given. Returns false when the input ended first. A
+// failed number stays the input's fault.
+bool skipRestOfLine(NavInput& input, void (*seen)(void* context, std::string_view bytes) = nullptr,
+                    void* context = nullptr);
 
 // For a line kernel that converts whole lines ahead of the reader. When the
 // reader stands at the start of a line, the unread whole lines in its buffer:

@@ -3,6 +3,7 @@
 // departs from one whole sample per line; with --clean, writes the text
 // trelvo should convert.
 
+#include "check/check_report.hpp"
 #include "check/nav_check.hpp"
 #include "cli/command_line.hpp"
 #include "cli/exit_status.hpp"
