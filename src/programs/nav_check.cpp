@@ -203,7 +203,8 @@ constexpr std::array<std::uint8_t, 256> kBitsSet = [] {
 }();
 #endif
 
-// Where the seventh word of a line of more than seven words begins.
+// Where the seventh word of a line of more than seven words begins; end
+// is the line feed.
 const char* seventhWord(const char* p, const char* end) {
     std::size_t count = 0;
     unsigned blankBefore = 1; // the line's start counts as a blank
@@ -222,13 +223,14 @@ const char* seventhWord(const char* p, const char* end) {
         count += here;
     }
 #endif
-    for (;; ++p) {
+    for (; p != end; ++p) {
         const unsigned blank = isBlank(*p) ? 1u : 0u;
         if (blank == 0 && blankBefore != 0 && ++count == 7) {
             return p;
         }
         blankBefore = blank;
     }
+    return end; // the kernel read seven numbers: not reached
 }
 
 // The end of the number that begins a word which the kernel read as its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <limits>
 
 namespace {
 
@@ -208,7 +209,9 @@ std::int64_t medianInterval(const TimeLine& line) {
 
 std::int64_t gapThreshold(const TimeLine& line) {
     const std::int64_t median = medianInterval(line);
-    return median + median / 2;
+    // Held within 64 bits: the steps of absurd times come near their limit.
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    return median > kMost - median / 2 ? kMost : median + median / 2;
 }
 
 std::uint64_t gapCount(const TimeLine& line) {
