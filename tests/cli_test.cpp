@@ -1515,6 +1515,24 @@ TEST_F(Cli, CheckGivesEveryGoodSampleBackWithItsDay) {
     EXPECT_EQ(b.substr(172, 4), std::string("\x00\x00\x00\x7C", 4));
 }
 
+// Each part after a midnight crossing is named with +N before the
+// extension of the file's name; a name whose only dot begins it has none.
+TEST_F(Cli, CheckNamesEachPartOfTheCleanedText) {
+    spit(path("leg.nav"), "23.9 1 2 3 4 5 6\n0.1 1 2 3 4 5 6\n");
+    struct Part {
+        std::string clean;
+        std::string second;
+    };
+    for (const Part& part : {Part{"out.nav", "out+1.nav"}, Part{".clean", ".clean+1"},
+                             Part{"dir.d/out", "dir.d/out+1"}, Part{"dir.d/.out", "dir.d/.out+1"}}) {
+        fs::create_directories(path("dir.d"));
+        const Result r = runCheck({"--brief", "--clean=" + utf8(path(part.clean)), path("leg.nav")});
+        EXPECT_EQ(r.status, 3) << part.clean;
+        EXPECT_EQ(slurp(path(part.clean)), "23.9 1 2 3 4 5 6\n") << part.clean;
+        EXPECT_EQ(slurp(path(part.second)), "0.1 1 2 3 4 5 6\n") << part.second;
+    }
+}
+
 // The cleaned text is refused where trelvo refuses its output, before a
 // byte of the file is lost; a full disk fails the check.
 TEST_F(Cli, CheckRefusesACleanedTextThatWouldDestroySomething) {

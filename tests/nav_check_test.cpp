@@ -114,6 +114,18 @@ TEST(NavCheck, EachKindOfTextHasItsVerdictAndItsBriefLine) {
          Verdict::Findings,
          "f: findings, samples 4, 23:59:56.400000 to 24:00:03.600000, rate 0.555556 Hz, gaps 1 (1.800000 s), "
          "backward 0, midnight line 3, first bad line none\n"},
+        {"a midnight crossing alone, steps of 0.72 s",
+         "23.9999 1 2 3 4 5 6\n0.0001 1 2 3 4 5 6\n0.0003 1 2 3 4 5 6\n", Verdict::Findings,
+         "f: findings, samples 3, 23:59:59.640000 to 24:00:01.080000, rate 1.38889 Hz, gaps 0 (0.000000 s), "
+         "backward 0, midnight line 2, first bad line none\n"},
+        {"tabs for blanks", "1.0000000\t1 2 3 4 5 6\n2.0000000\t1\t2\t3\t4\t5\t6\n", Verdict::Ok,
+         "f: ok, samples 2, 01:00:00.000000 to 02:00:00.000000, rate 0.000277778 Hz, gaps 0 (0.000000 s), "
+         "backward 0, midnight none, first bad line none\n"},
+        {"an eighth column after tabs", "1 2 3 4 5 6 7\n2 2 3 4 5 6 7\t\t8\n3 2 3 4 5 6 7\n",
+         Verdict::Findings,
+         "f: findings, samples 3, 01:00:00.000000 to 03:00:00.000000, rate 0.000277778 Hz, gaps 0 (0.000000 "
+         "s), "
+         "backward 0, midnight none, first bad line 2\n"},
         {"a restart",
          "1 1 2 3 4 5 6\n1.001 1 2 3 4 5 6\n1.002 1 2 3 4 5 6\n0.5 1 2 3 4 5 6\n0.501 1 2 3 4 5 6\n"
          "0.501 1 2 3 4 5 6\n",
@@ -376,6 +388,146 @@ TEST(NavCheck, ItsAccountIsTrelvosRunAndItsReportTheSameWhateverTheReads) {
         ASSERT_EQ(reportText(read, "f"), reportText(report, "f")) << chunk;
         ASSERT_EQ(piecewise.parts, whole.parts) << chunk;
     }
+}
+
+// A line whose rest the reader cuts at its limit goes on in a leftover that
+// the reader takes as the start of the next sample: the leftover is part of
+// that line, not a line of its own, in every list and in the cleaned text.
+TEST(NavCheck, ACutLinesLeftoverIsPartOfThatLine) {
+    const std::string rest(kRestOfLineLimit, ' ');
+    // Two numbers in the leftover, then a fault on the next line.
+    CheckReport report = check("1 1 2 3 4 5 6" + rest + "8 9\nx 1 2 3 4 5 6\n");
+    EXPECT_EQ(report.shortLines.count, 0u);
+    EXPECT_EQ(report.malformedCount, 1u);
+    // A malformed last line without a line feed is no partial sample.
+    report = check("1 1 2 3 4 5 6\n2 x");
+    EXPECT_EQ(report.partialEnd, 0u);
+    EXPECT_EQ(report.malformedCount, 1u);
+    // A sample cut short by the end after the leftover: its first line is the
+    // next one.
+    report = check("1 1 2 3 4 5 6" + rest + "8\n3 4");
+    EXPECT_EQ(report.partialEnd, 2u);
+    // A whole sample within the leftover of a sample's last line is no
+    // sample of the cleaned text.
+    CleanedParts cleaned;
+    report = check("1 2\n3 4 5 6 7" + rest + "9 9 9 9 9 9 9\n", &cleaned);
+    EXPECT_EQ(report.samples, 0u);
+    ASSERT_EQ(cleaned.parts.size(), 1u);
+    EXPECT_EQ(cleaned.parts[0], "");
+}
+
+// A sample that runs over two lines and whose rest the reader cuts: its
+// last line, alone, is a whole sample when its seventh number lies within
+// what the reader kept, and the cleaned text keeps it.
+TEST(NavCheck, TheLastLineOfACutSampleIsKeptWhenItIsWhole) {
+    CleanedParts cleaned;
+    const CheckReport report =
+        check("1 2\n3 4 5 6 7 8 9" + std::string(kRestOfLineLimit - 2, 'x') + "\n5 1 2 3 4 5 6\n", &cleaned);
+    EXPECT_EQ(report.samples, 2u);
+    EXPECT_EQ(report.cutRests.lines, std::vector<std::uint64_t>{2});
+    EXPECT_EQ(report.longLines.lines, std::vector<std::uint64_t>{2});
+    ASSERT_EQ(cleaned.parts.size(), 1u);
+    EXPECT_EQ(cleaned.parts[0], "3 4 5 6 7 8 9\n5 1 2 3 4 5 6\n");
+}
+
+// Times beyond what a record's seconds hold: the time line is the same
+// whether the kernel or the reader read them, so whatever the reads.
+TEST(NavCheck, HugeTimesMakeOneTimeLineWhateverTheReads) {
+    struct HugeCase {
+        std::string_view text;
+        std::string_view brief;
+    };
+    const HugeCase cases[] = {
+        // Held at +-4e18 us: one step back and one forward, no gap.
+        {"1e300 1 2 3 4 5 6\n-1e300 1 2 3 4 5 6\n1e300 1 2 3 4 5 6\n",
+         "f: findings, samples 3, 1111111111:06:40.000000 to 1111111111:06:40.000000, rate 1.25e-13 Hz, gaps "
+         "0 "
+         "(0.000000 s), backward 1, midnight none, first bad line none\n"},
+        {"700000.123456 1 2 3 4 5 6\n700000.123457 1 2 3 4 5 6\n700000.123458 1 2 3 4 5 6\n",
+         "f: ok, samples 3, 700000:07:24.441600 to 700000:07:24.448800, rate 277.778 Hz, gaps 0 (0.000000 "
+         "s), "
+         "backward 0, midnight none, first bad line none\n"},
+    };
+    for (const HugeCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{30}, std::size_t{3}}) {
+            EXPECT_EQ(briefLine(check(c.text, nullptr, chunk), "f"), c.brief);
+        }
+    }
+}
+
+// A NUL or control byte (below 0x20 but white space, and 0x7F) is reported
+// wherever it stands; checking stops only where it stands for a number.
+TEST(NavCheck, AControlByteIsReportedWhereverItStands) {
+    struct ControlCase {
+        std::string_view name;
+        std::string_view text;
+        std::uint64_t line;
+        bool stops;
+    };
+    const ControlCase cases[] = {
+        {"for a number", "1 1 2 3 4 5 6\n\x1f 1 2\n3 1 2 3 4 5 6\n", 2, true},
+        {"DEL for a number", "1 1 2 3 4 5 6\n2 \x7f\n3 1 2 3 4 5 6\n", 2, true},
+        {"in a rest", "1 1 2 3 4 5 6 \x01\n2 1 2 3 4 5 6\n", 1, false},
+        {"in a rest the reader reads", "1 1 2\n3 4 5 6 \x02\n2 1 2 3 4 5 6\n", 2, false},
+        {"after a header's word", "time lat\x01\n1 1 2 3 4 5 6\n", 1, false},
+        {"after a malformed number", "1 1 2 3 4 5 6\n2 x 3 \x1f\n3 1 2 3 4 5 6\n", 2, false},
+    };
+    for (const ControlCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckReport report = check(c.text);
+        EXPECT_EQ(report.notText, c.line);
+        EXPECT_EQ(report.notTextStops, c.stops);
+        EXPECT_EQ(reportText(report, "f").find("checked no further") != std::string::npos, c.stops);
+        EXPECT_EQ(verdictOf(report), Verdict::Findings);
+    }
+}
+
+// What a line that trelvo stops at is: a comment (#, %, ; or //), a header
+// (a word before the first sample and before any malformed line), or
+// malformed.
+TEST(NavCheck, ALineTrelvoStopsAtIsACommentAHeaderOrMalformed) {
+    struct StopCase {
+        std::string_view text;
+        std::uint64_t comments;
+        std::uint64_t headers;
+        std::uint64_t malformed;
+    };
+    const StopCase cases[] = {
+        {"# a\n% b\n; c\n// d\n1 1 2 3 4 5 6\n", 4, 0, 0},
+        {"/ d\n1 1 2 3 4 5 6\n", 0, 0, 1},
+        {"time lat\n'x'\n1 1 2 3 4 5 6\n", 0, 2, 0},
+        {"1 x\ntime lat\n1 1 2 3 4 5 6\n", 0, 0, 2},
+        {"1 1 2 3 4 5 6\ntime lat\n", 0, 0, 1},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const CheckReport report = check(c.text);
+        EXPECT_EQ(report.comments.count, c.comments);
+        EXPECT_EQ(report.headers.count, c.headers);
+        EXPECT_EQ(report.malformedCount, c.malformed);
+    }
+}
+
+// The time line's findings as the report keeps them: of equal gaps the
+// earliest is the longest, the first time crosses no midnight, a negative
+// time keeps its sign, and what absurd gaps miss is held within 64 bits.
+TEST(NavCheck, TheTimeLinesFindingsAsTheReportKeepsThem) {
+    CheckReport report = check("1 1 2 3 4 5 6\n1.001 1 2 3 4 5 6\n1.002 1 2 3 4 5 6\n1.010 1 2 3 4 5 6\n"
+                               "1.011 1 2 3 4 5 6\n1.019 1 2 3 4 5 6\n");
+    EXPECT_EQ(report.time.gaps, 2u);
+    EXPECT_EQ(report.time.longestGapLine, 4u);
+
+    report = check("-23.5 1 2 3 4 5 6\n-23.4 1 2 3 4 5 6\n");
+    EXPECT_EQ(report.time.midnight.count, 0u);
+    EXPECT_EQ(clockText(report.time.first), "-23:30:00.000000");
+    EXPECT_EQ(clockText(-1), "-00:00:00.000001");
+
+    report = check("1 1 2 3 4 5 6\n1.0001 1 2 3 4 5 6\n1.0002 1 2 3 4 5 6\n1.0003 1 2 3 4 5 6\n"
+                   "1.0004 1 2 3 4 5 6\n-1e300 1 2 3 4 5 6\n1e300 1 2 3 4 5 6\n-1e300 1 2 3 4 5 6\n"
+                   "1e300 1 2 3 4 5 6\n");
+    EXPECT_EQ(report.time.gaps, 2u);
+    EXPECT_EQ(report.time.missing, 9'000'000'000'000'000'000);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -69,6 +71,51 @@ TEST(TimeLine, RateAndTheTimeThatGapsMiss) {
     EXPECT_DOUBLE_EQ(gapTime(*line), 5 * kSecond - 20001);
     EXPECT_EQ(samplingRate(*lineOf({5})), 0);
     EXPECT_EQ(gapTime(*lineOf({})), 0);
+}
+
+// The usual step, taken inline, leaves the time line as the general way
+// does: random steps forward, back, repeated, long and across midnight.
+TEST(TimeLine, TheUsualStepTakenInlineIsTheGeneralWay) {
+    std::mt19937_64 random(33);
+    auto inlined = std::make_unique<TimeLine>();
+    auto general = std::make_unique<TimeLine>();
+    std::int64_t time = 23 * kHour;
+    for (std::uint64_t index = 0; index < 20000; ++index) {
+        const auto pick = random() % 100;
+        // Steps of a few lengths, so that the longest ones are often equal
+        // or one apart.
+        time = pick == 0   ? time - 23 * kHour - 1800 * kSecond
+               : pick == 1 ? time - kSecond
+               : pick == 2 ? time
+                           : time + 1 + static_cast<std::int64_t>(random() % (pick < 10 ? 40 : 8));
+        ASSERT_EQ(addTime(*inlined, index, time), addTimeInGeneral(*general, index, time));
+    }
+    // A step one longer than the five listed ones is listed.
+    EXPECT_EQ(lineOf({0, 10, 20, 30, 40, 50, 61})->longest.listed[0].length(), 11);
+    EXPECT_EQ(inlined->times, general->times);
+    EXPECT_EQ(inlined->lastTime, general->lastTime);
+    EXPECT_EQ(medianInterval(*inlined), medianInterval(*general));
+    EXPECT_EQ(gapCount(*inlined), gapCount(*general));
+    EXPECT_EQ(gapTime(*inlined), gapTime(*general));
+    EXPECT_EQ(inlined->longest.count, general->longest.count);
+    for (Findings<TimeStep> TimeLine::*const findings :
+         {&TimeLine::longest, &TimeLine::backward, &TimeLine::repeated, &TimeLine::midnight}) {
+        const Findings<TimeStep>& a = (*inlined).*findings;
+        const Findings<TimeStep>& b = (*general).*findings;
+        ASSERT_EQ(a.count, b.count);
+        ASSERT_EQ(a.listedCount, b.listedCount);
+        for (std::size_t i = 0; i < a.listedCount; ++i) {
+            EXPECT_EQ(a.listed[i].record, b.listed[i].record);
+            EXPECT_EQ(a.listed[i].length(), b.listed[i].length());
+        }
+    }
+}
+
+// Absurd times come near the 64-bit limit: the gap threshold stays within it.
+TEST(TimeLine, TheGapThresholdOfAbsurdStepsHoldsWithin64Bits) {
+    const auto line = lineOf({-4'000'000'000'000'000'000, 4'000'000'000'000'000'000});
+    EXPECT_EQ(gapThreshold(*line), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(gapCount(*line), 0u);
 }
 
 } // namespace

@@ -14,12 +14,17 @@
 #include "time_line/time_line.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -126,36 +131,61 @@ bool looksLikeAWord(std::string_view token) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'';
 }
 
-// A kernel's line as the checker needs it: where it ends, where its seventh
-// number's text ends, and what lies between (its rest).
+// A kernel's line as the checker needs it: where it ends, and where its
+// seventh number's text ends; what lies between is its rest.
 struct KernelLine {
     const char* end;        // the line feed
     const char* numbersEnd; // just after the seventh number's text
-    bool single;            // the numbers stand one blank apart, none before the first
 };
 
-// The blanks (spaces and tabs) of a line, eight bytes at a time, up to its
-// line feed, which it returns; last is the end of the kernel's lines, which
-// the loads never pass. In each word, a byte of x is zero exactly where the
-// high bit of ~(((x & 0x7f..) + 0x7f..) | x | 0x7f..) is set; the marks are
-// added up by a product, not by a library's population count.
-const char* lineFeedAndBlanks(const char* p, const char* last, std::size_t& blanks) {
-    constexpr std::uint64_t kLows = 0x7f7f7f7f7f7f7f7fU;
-    constexpr std::uint64_t kOnes = 0x0101010101010101U;
-    const auto zeros = [](std::uint64_t x) { return ~(((x & kLows) + kLows) | x | kLows); };
+#if defined(__SSE2__)
+__m128i blankBytes(__m128i bytes) {
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+}
+
+unsigned blankMask(__m128i bytes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(blankBytes(bytes)));
+}
+
+unsigned byteMask(__m128i bytes, char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+
+std::size_t byteSum(__m128i counts) {
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+}
+#endif
+
+// Where the line from p ends (its line feed), and how many blanks it has
+// before then: sixteen bytes at a time where the processor has the
+// instructions for it, each byte counting its blanks in the vector; stop is
+// the end of the kernel's lines, which no load passes.
+const char* lineFeedAndBlanks(const char* p, const char* stop, std::size_t& blanks) {
     std::size_t count = 0;
-    for (; last - p >= 8; p += 8) {
-        const std::uint64_t word = loadLittleEndian64(p); // the first byte lowest, as below
-        std::uint64_t marks = zeros(word ^ (kOnes * ' ')) | zeros(word ^ (kOnes * '\t'));
-        const std::uint64_t lineFeeds = zeros(word ^ (kOnes * '\n'));
-        if (lineFeeds != 0) {
-            const int before = std::countr_zero(lineFeeds) - 7; // bits of the bytes before it
-            marks &= (std::uint64_t{1} << before) - 1;
-            blanks = count + static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
-            return p + before / 8;
+#if defined(__SSE2__)
+    while (stop - p >= 16) {
+        // At most 255 steps, which a byte's count holds.
+        const char* const last = p + 16 * std::min<std::ptrdiff_t>((stop - p) / 16, 255);
+        __m128i counts = _mm_setzero_si128();
+        for (; p != last; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (const unsigned feeds = byteMask(bytes, '\n'); feeds != 0) {
+                const int at = std::countr_zero(feeds);
+                const __m128i before =
+                    _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(at)),
+                                   _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+                counts = _mm_sub_epi8(counts, _mm_and_si128(blankBytes(bytes), before));
+                blanks = count + byteSum(counts);
+                return p + at;
+            }
+            counts = _mm_sub_epi8(counts, blankBytes(bytes)); // a blank is -1
         }
-        count += static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
+        count += byteSum(counts);
     }
+#endif
     for (; *p != '\n'; ++p) {
         count += isBlank(*p) ? 1u : 0u;
     }
@@ -163,32 +193,111 @@ const char* lineFeedAndBlanks(const char* p, const char* last, std::size_t& blan
     return p;
 }
 
-// The kernel read seven numbers between runs of blanks: six blanks and none
-// first are one between each two and no more, and the seventh word is what
-// follows the last. Any other line is walked word by word.
-KernelLine kernelLine(const char* line, const char* last) {
-    std::size_t blanks = 0;
-    const char* const end = lineFeedAndBlanks(line, last, blanks);
-    const char* seventh = end;
-    const bool single = blanks == 6 && !isBlank(*line);
-    if (single) {
-        while (!isBlank(seventh[-1])) {
-            --seventh;
+#if defined(__SSE2__)
+// Set bits in each byte value: the words of sixteen bytes counted without a
+// library's population count.
+constexpr std::array<std::uint8_t, 256> kBitsSet = [] {
+    std::array<std::uint8_t, 256> bits{};
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        bits[i] = static_cast<std::uint8_t>(std::popcount(i));
+    }
+    return bits;
+}();
+#endif
+
+// Where the seventh word of a line of more than seven words begins; end
+// is the line feed.
+const char* seventhWord(const char* p, const char* end) {
+    std::size_t count = 0;
+    unsigned blankBefore = 1; // the line's start counts as a blank
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        const unsigned blanks = blankMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        unsigned starts = ~blanks & ((blanks << 1) | blankBefore) & 0xFFFFu;
+        blankBefore = blanks >> 15;
+        const std::size_t here = std::size_t{kBitsSet[starts & 0xFF]} + kBitsSet[starts >> 8];
+        if (count + here >= 7) {
+            for (; count + 1 < 7; ++count) {
+                starts &= starts - 1;
+            }
+            return p + std::countr_zero(starts);
         }
-    } else {
-        const char* p = line;
-        for (int word = 0; word < 7; ++word) {
-            while (isBlank(*p)) {
-                ++p;
+        count += here;
+    }
+#endif
+    for (; p != end; ++p) {
+        const unsigned blank = isBlank(*p) ? 1u : 0u;
+        if (blank == 0 && blankBefore != 0 && ++count == 7) {
+            return p;
+        }
+        blankBefore = blank;
+    }
+    return end; // the kernel read seven numbers: not reached
+}
+
+// The end of the number that begins a word which the kernel read as its
+// seventh; the line ends with a line feed, where the scanner stops.
+const char* numberEnd(const char* word) {
+    return scanNumber(word).end;
+}
+
+// The end of the seventh number of a line of seven words, which ends with
+// the last word: the line's end where that word holds only digits and one point
+// after an optional sign (the usual line, told from the sixteen bytes before
+// its end), else where the scanner stops in it.
+const char* lastNumberEnd(const char* line, const char* end) {
+#if defined(__SSE2__)
+    if (end - line >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+        // A line that ends with blanks is left to the walk below.
+        if (const unsigned blanks = blankMask(bytes); blanks != 0 && blanks < 0x8000u) {
+            const int lastBlank = 31 - std::countl_zero(blanks);
+            const unsigned word = 0xFFFFu & ~((2u << lastBlank) - 1);
+            const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+            const auto digitMask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits)));
+            const unsigned points = byteMask(bytes, '.') & word;
+            const unsigned sign = (byteMask(bytes, '-') | byteMask(bytes, '+')) & (1u << (lastBlank + 1));
+            if ((word & ~(digitMask | points | sign)) == 0 && (points & (points - 1)) == 0) {
+                return end;
             }
-            seventh = p;
-            while (!isWhite(*p)) {
-                ++p;
-            }
+            return numberEnd(end - 16 + lastBlank + 1);
         }
     }
-    // The line ends with a line feed, where the scanner stops.
-    return {end, scanNumber(seventh).end, single};
+#endif
+    const char* word = end;
+    while (isBlank(word[-1])) {
+        --word;
+    }
+    while (word != line && !isBlank(word[-1])) {
+        --word;
+    }
+    return numberEnd(word);
+}
+
+// The kernel read seven numbers between runs of blanks: six blanks, none
+// first and none last, are one between each two and no more, and the line
+// ends with its seventh number's word; any other line is searched for its
+// seventh word.
+KernelLine kernelLine(const char* line, const char* stop) {
+    std::size_t blanks = 0;
+    const char* const end = lineFeedAndBlanks(line, stop, blanks);
+    const bool single = blanks == 6 && !isBlank(*line) && !isBlank(end[-1]);
+    return {end, single ? lastNumberEnd(line, end) : numberEnd(seventhWord(line, end))};
+}
+
+// Whether a kernel's line is written as the cleaned text writes it: no
+// blank first, one space between each two numbers, nothing after them.
+bool inCleanedForm(const char* line, const KernelLine& shape) {
+    if (shape.numbersEnd != shape.end || isBlank(*line)) {
+        return false;
+    }
+    for (const char* p = line; p != shape.end; ++p) {
+        if (*p == '\t' || (*p == ' ' && p[1] == ' ')) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The numbers' texts of a sample from i on, each followed by a space, the
@@ -260,21 +369,21 @@ public:
         for (std::size_t i = 0; i < count; ++i, ++line) {
             const KernelLine shape = kernelLine(at, stop);
             ++report_.samples;
-            const std::string_view rest(shape.numbersEnd,
-                                        static_cast<std::size_t>(shape.end - shape.numbersEnd));
-            const bool whole = rest.empty() || !holdsWord(rest);
-            if (!whole) {
-                report_.longLines.add(line);
-            }
-            if (holdsControlByte(rest)) {
-                notText(line, false);
+            if (shape.numbersEnd != shape.end) {
+                const std::string_view rest(shape.numbersEnd,
+                                            static_cast<std::size_t>(shape.end - shape.numbersEnd));
+                if (holdsWord(rest)) {
+                    report_.longLines.add(line);
+                }
+                if (holdsControlByte(rest)) {
+                    notText(line, false);
+                }
             }
             const std::int64_t time = microsecondsOfDay(records + i * kAttitudeRecordSize, at);
             const bool crossed = addToTimeLine(*timeLine_, time, line);
             if (cleaned_ != nullptr) {
                 // Lines that are their own cleaned text go out together.
-                if (crossed || !shape.single || !rest.empty() ||
-                    std::memchr(at, '\t', static_cast<std::size_t>(shape.end - at)) != nullptr) {
+                if (crossed || !inCleanedForm(at, shape)) {
                     writeCleaned({written, static_cast<std::size_t>(at - written)});
                     written = shape.end + 1;
                     if (crossed) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <limits>
 
 namespace {
 
@@ -41,6 +42,10 @@ template <typename T> void keepFirst(Findings<T>& findings, const T& finding) {
 // Keeps the longest steps, longest first; of equal ones the earliest.
 void keepLongest(Findings<TimeStep>& findings, const TimeStep& step) {
     ++findings.count;
+    if (findings.listedCount == kTimeLineListed &&
+        findings.listed[kTimeLineListed - 1].length() >= step.length()) {
+        return; // the usual step: no longer than the shortest listed
+    }
     std::size_t at = findings.listedCount;
     while (at > 0 && findings.listed[at - 1].length() < step.length()) {
         --at;
@@ -175,11 +180,11 @@ std::int64_t continuePastMidnight(MidnightContinuation& midnight, std::int64_t t
     return at;
 }
 
-std::int64_t addTime(TimeLine& line, std::uint64_t index, std::int64_t time) {
+std::int64_t addTimeInGeneral(TimeLine& line, std::uint64_t index, std::int64_t time) {
     bool crossed = false;
     const std::int64_t at = continuePastMidnight(line.midnightContinuation, time, crossed);
     if (line.times++ == 0) {
-        line.firstTime = line.lastTime = line.earliest = line.latest = at;
+        line.firstTime = line.lastTime = at;
         return at;
     }
     if (crossed) {
@@ -195,8 +200,6 @@ std::int64_t addTime(TimeLine& line, std::uint64_t index, std::int64_t time) {
         keepLongest(line.longest, step);
     }
     line.lastTime = at;
-    line.earliest = std::min(line.earliest, at);
-    line.latest = std::max(line.latest, at);
     return at;
 }
 
@@ -206,7 +209,9 @@ std::int64_t medianInterval(const TimeLine& line) {
 
 std::int64_t gapThreshold(const TimeLine& line) {
     const std::int64_t median = medianInterval(line);
-    return median + median / 2;
+    // Held within 64 bits: the steps of absurd times come near their limit.
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    return median > kMost - median / 2 ? kMost : median + median / 2;
 }
 
 std::uint64_t gapCount(const TimeLine& line) {

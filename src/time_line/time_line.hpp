@@ -103,8 +103,6 @@ struct TimeLine {
     std::uint64_t times = 0;
     std::int64_t firstTime = 0; // continued past midnight, as every time here
     std::int64_t lastTime = 0;
-    std::int64_t earliest = 0; // the earliest and latest time
-    std::int64_t latest = 0;
     MidnightContinuation midnightContinuation;
     IntervalCounts intervals;
     Findings<TimeStep> longest; // the longest positive steps, longest first
@@ -114,7 +112,25 @@ struct TimeLine {
 };
 
 // Takes the next time, as read; returns it continued past midnight.
-std::int64_t addTime(TimeLine& line, std::uint64_t index, std::int64_t time);
+std::int64_t addTimeInGeneral(TimeLine& line, std::uint64_t index, std::int64_t time);
+
+// The same, with the usual time taken here, inline, for the checker's loop
+// over a text's lines: a step forward (so no midnight crossing) that is no
+// longer than the shortest of the longest steps listed.
+inline std::int64_t addTime(TimeLine& line, std::uint64_t index, std::int64_t time) {
+    const std::int64_t at = time + line.midnightContinuation.continued;
+    const std::int64_t step = at - line.lastTime;
+    if (line.times != 0 && step > 0 && line.longest.listedCount == kTimeLineListed &&
+        line.longest.listed[kTimeLineListed - 1].length() >= step) {
+        ++line.times;
+        line.intervals.add(step);
+        ++line.longest.count;
+        line.lastTime = at;
+        line.midnightContinuation.last = at;
+        return at;
+    }
+    return addTimeInGeneral(line, index, time);
+}
 
 // The median interval, 0 without one, and the gaps: steps longer than 1.5
 // times it. The threshold is the longest step that is no gap, 1.5 times the
