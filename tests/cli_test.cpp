@@ -1620,3 +1620,46 @@ TEST_F(Cli, FileOperandPatterns) {
 }
 
 } // namespace
+
+namespace {
+
+#ifndef _WIN32
+// /dev/stdin names no stream that a program writes its own text to: as an
+// output it is the file that standard input is, refused where that is the
+// input and written where it is another file, never refused in the words
+// of standard output or standard error. trelvo-check reads on after its
+// cleaned text is refused: the refused output, the very pipe it reads, is
+// closed at once, or the pipe's end would never come. (On Windows
+// /dev/stdin is standard input's own handle, which no program writes.)
+TEST_F(Cli, StandardInputAsAnOutputIsTheFileItIs) {
+    const std::string text = "12 1 2 3 4 5 6\n";
+    spit(path("in.nav"), text);
+    Result r = run({"/dev/stdin", "/dev/stdin", "1"}, stdinPiped(text));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trelvo: /dev/stdin: output is the same file as the input\n");
+    r = run({path("in.nav"), "/dev/stdin", "1"}, stdinPiped(""));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "12 0 0_12 0 0\n");
+
+    Child child = launch(TRELVO_CHECK_BINARY, {"--brief", "--clean=/dev/stdin", "-"}, stdinPiped({}));
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.feed(text));
+    child.closeFeed();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (processState(child.pid()) != 'Z' && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool ended = processState(child.pid()) == 'Z';
+    if (!ended) {
+        child.kill();
+    }
+    const int status = child.wait();
+    ASSERT_TRUE(ended) << "trelvo-check waited for the end of the pipe it holds open";
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(fromText(slurp(path(".stderr"))),
+              "trelvo-check: /dev/stdin: output is the same file as the input\n");
+}
+#endif
+
+} // namespace

@@ -131,3 +131,19 @@ TEST(Conversion, AFailedWriteEndsTheRun) {
 }
 
 } // namespace
+
+namespace {
+
+// With every line kernel and none: a time whose exponent is beyond 64 bits
+// stops the run as out of range at its line, and gives no record (wrapped
+// round, the exponent would make it a time of 10).
+TEST(Conversion, AnExponentBeyondSixtyFourBitsIsOutOfRange) {
+    const Converted c = convertText("5 1 2 3 4 5 6\n1e18446744073709551617 1 2 3 4 5 6\n6 1 2 3 4 5 6\n", 1);
+    EXPECT_EQ(c.result.outcome, ConversionOutcome::Malformed);
+    EXPECT_EQ(c.result.inputFault.kind, ReadFault::Kind::OutOfRange);
+    EXPECT_EQ(c.result.inputFault.line, 2u);
+    EXPECT_EQ(c.result.records, 1u);
+    EXPECT_EQ(c.bytes, recordBytes(1, {5, 1, 2, 3, 4, 5, 6}));
+}
+
+} // namespace

@@ -504,3 +504,21 @@ TEST(NavReader, TheSampleTextOnRequest) {
     EXPECT_TRUE(sampleText.restCut);
     EXPECT_EQ(sampleText.rest, std::string(512, 'x'));
 }
+
+namespace {
+
+// A time with an exponent beyond 64 bits is out of range, read by the
+// scanner (padded) and by the streaming number (at the end of the text),
+// not taken for the value its wrapped exponent would give.
+TEST(NavReader, AnExponentBeyondSixtyFourBitsIsOutOfRange) {
+    const std::string line = "1e18446744073709551617 1 2 3 4 5 6\n";
+    for (const std::string& text : {line, line + std::string(32, ' ')}) {
+        const auto events = readEvents(text);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front().outcome, kMalformed);
+        EXPECT_EQ(events.front().fault, kRange);
+        EXPECT_EQ(events.front().faultText, "1e18446744073709551617");
+    }
+}
+
+} // namespace

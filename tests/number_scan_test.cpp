@@ -327,3 +327,34 @@ TEST(NumberScan, StreamingNumberTakesAnExponentThatCancelsABillionZeros) {
 }
 
 } // namespace
+
+namespace {
+
+// An exponent of more digits than 64 bits hold is held at its limit, not
+// wrapped round: 18446744073709551617 is 2^64 + 1, which wrapped would
+// make "1e18446744073709551617" ten. It is out of range, and with a minus
+// sign too (below the smallest subnormal); zero stays zero.
+TEST(NumberScan, AnExponentBeyondSixtyFourBitsIsHeldAtItsLimit) {
+    const struct {
+        const char* text;
+        std::int64_t power;
+        NumberFault fault;
+    } cases[] = {
+        {"1e18446744073709551617", kExponentDigitsLimit, NumberFault::OutOfRange},
+        {"1e-18446744073709551617", -kExponentDigitsLimit, NumberFault::OutOfRange},
+        {"2.5e99999999999999999999", kExponentDigitsLimit - 1, NumberFault::OutOfRange},
+        {"0e18446744073709551617", kExponentDigitsLimit, NumberFault::None},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(c.text) + " ";
+        const ScannedNumber number = scanNumber(text.c_str());
+        EXPECT_EQ(number.end, text.c_str() + text.size() - 1) << c.text;
+        EXPECT_EQ(number.power, c.power) << c.text;
+        EXPECT_EQ(takeStreaming(text).fault, c.fault) << c.text;
+        expectSameBothWays(c.text);
+        expectSameBothWays(text);
+    }
+    EXPECT_EQ(takeStreaming("0e18446744073709551617").value, 0.0);
+}
+
+} // namespace

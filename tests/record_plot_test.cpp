@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -243,6 +244,142 @@ TEST(RecordPlot, MidnightAxisMarksNamesAndRoundValues) {
     for (const char* value : {">0</text>", ">20</text>", ">40</text>", ">80</text>"}) {
         EXPECT_NE(svg.find(value), std::string::npos) << value;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::uint64_t recordsInBins(const RecordPlot& plot) {
+    std::uint64_t records = 0;
+    for (const PlotBin& bin : plot.bins) {
+        records += bin.records;
+    }
+    return records;
+}
+
+// The bins cover every record taken: a time a whole cover's width after the
+// first widens them (the bin it would have had is past the last one), as
+// does one before the first; one just inside the cover does not.
+TEST(RecordPlot, TheBinsCoverEveryRecordAtTheirEdges) {
+    const struct {
+        std::int64_t after; // the second record's time after the first's
+        std::int64_t width;
+    } cases[] = {
+        {static_cast<std::int64_t>(kPlotBins) - 1, 1},
+        {static_cast<std::int64_t>(kPlotBins), 2},
+        {2 * static_cast<std::int64_t>(kPlotBins), 4},
+        {-1, 2},
+    };
+    for (const auto& c : cases) {
+        Drawn d;
+        d.add(at(10 * kSecond + 5, 1));
+        d.add(at(10 * kSecond + 5 + c.after, 2));
+        d.close();
+        EXPECT_EQ(d.plot->width, c.width) << c.after;
+        EXPECT_EQ(recordsInBins(*d.plot), 2u) << c.after;
+        const auto columns = std::make_unique<PlotColumns>(plotColumns(*d.plot, *d.summary));
+        EXPECT_EQ(*std::min_element(columns->min[0].begin(), columns->min[0].end()), 1.0) << c.after;
+        EXPECT_EQ(*std::max_element(columns->max[0].begin(), columns->max[0].end()), 2.0) << c.after;
+    }
+}
+
+// A bin is drawn in the column of its middle. Over 1 048 575 us the bins
+// are 256 us wide and the columns 1 048.575 us: the bin from 1 024 to
+// 1 280 us starts in the first column and has its middle in the second.
+TEST(RecordPlot, ABinIsDrawnInTheColumnOfItsMiddle) {
+    Drawn d;
+    d.add(at(kTen + 1, 1));
+    d.add(at(kTen + 1 + 1100, 5));
+    d.add(at(kTen + 1 + 1048575, 1));
+    d.close();
+    ASSERT_EQ(d.plot->width, 256);
+    const auto columns = std::make_unique<PlotColumns>(plotColumns(*d.plot, *d.summary));
+    ASSERT_EQ(columns->span, 1048575);
+    EXPECT_EQ(columns->max[0][0], 1.0);
+    EXPECT_EQ(columns->min[0][1], 5.0);
+    EXPECT_EQ(columns->max[0][1], 5.0);
+}
+
+// The labels of the time axis, in order.
+std::vector<std::string> timeLabels(const std::string& svg) {
+    const std::string head = "<g text-anchor=\"middle\">\n";
+    const std::size_t from = svg.find(head);
+    const std::size_t to = svg.find("</g>", from);
+    std::vector<std::string> labels;
+    if (from == std::string::npos || to == std::string::npos) {
+        return labels;
+    }
+    for (std::size_t at = svg.find("\">", from + head.size()); at < to; at = svg.find("\">", at)) {
+        const std::size_t end = svg.find("</text>", at);
+        labels.push_back(svg.substr(at + 2, end - at - 2));
+        at = svg.find("<text", end);
+        if (at == std::string::npos) {
+            break;
+        }
+    }
+    return labels;
+}
+
+// The time axis has a label at each whole step from the first after its
+// left edge, the smallest step that gives at most ten; a time before the
+// day's start (seconds below zero) is labelled from the whole step after
+// it, not from the one after zero.
+TEST(RecordPlot, TimeAxisLabelsAtWholeStepsAtMostTen) {
+    const struct {
+        std::int64_t first;
+        std::int64_t last;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {kTen,
+         kTen + 10 * kSecond,
+         {"10:00:01", "10:00:02", "10:00:03", "10:00:04", "10:00:05", "10:00:06", "10:00:07", "10:00:08",
+          "10:00:09", "10:00:10"}},
+        {kTen, kTen + 11 * kSecond, {"10:00:02", "10:00:04", "10:00:06", "10:00:08", "10:00:10"}},
+        {kTen + 30 * kSecond,
+         kTen + 630 * kSecond,
+         {"10:01", "10:02", "10:03", "10:04", "10:05", "10:06", "10:07", "10:08", "10:09", "10:10"}},
+        {-10 * kSecond - 500000,
+         -500000,
+         {"-00:00:10", "-00:00:09", "-00:00:08", "-00:00:07", "-00:00:06", "-00:00:05", "-00:00:04",
+          "-00:00:03", "-00:00:02", "-00:00:01"}},
+    };
+    for (const auto& c : cases) {
+        Drawn d;
+        d.add(at(c.first, 1));
+        d.add(at(c.last, 2));
+        d.close();
+        ASSERT_EQ(d.plot->minTime, c.first);
+        EXPECT_EQ(timeLabels(plotSvg(*d.plot, *d.summary, "t")), c.labels) << c.first;
+    }
+}
+
+// A step back is marked at the time stepped to, and so is a midnight
+// crossing: over ten seconds from 10:00:00, the step from 10:00:10 back to
+// 10:00:02 is at 200 pixels into the panel.
+TEST(RecordPlot, StepsAreMarkedAtTheTimeSteppedTo) {
+    Drawn back;
+    for (std::int64_t k = 0; k <= 10; ++k) {
+        back.add(at(kTen + k * kSecond, 1));
+    }
+    back.add(at(kTen + 2 * kSecond, 1));
+    back.close();
+    ASSERT_EQ(back.summary->line.backward.count, 1u);
+    EXPECT_NE(plotSvg(*back.plot, *back.summary, "b")
+                  .find("<text x=\"290.0\" y=\"27.0\" fill=\"#c0392b\" text-anchor=\"middle\">back</text>"),
+              std::string::npos);
+
+    // 23:59:55 to 00:00:05: midnight at the middle, 500 pixels in.
+    Drawn night;
+    for (std::int64_t k = -5; k <= 5; ++k) {
+        night.add(at((86400 + k) % 86400 * kSecond + 1, 1));
+    }
+    night.close();
+    ASSERT_EQ(night.summary->line.midnight.count, 1u);
+    EXPECT_NE(
+        plotSvg(*night.plot, *night.summary, "n")
+            .find("<text x=\"590.0\" y=\"27.0\" fill=\"#333333\" text-anchor=\"middle\">midnight</text>"),
+        std::string::npos);
 }
 
 } // namespace

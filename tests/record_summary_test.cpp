@@ -380,3 +380,71 @@ TEST(RecordSummary, CoarseGapBoundary) {
 }
 
 } // namespace
+
+namespace {
+
+// A recording whose days jump to the farthest the summary takes and back,
+// 1 200 times: the time its gaps miss is beyond what 64 bits of
+// microseconds hold, and every form shows it held at its limit, never
+// negative.
+TEST(RecordSummary, TheMissingTimeOfAbsurdGapsIsHeldAtItsLimit) {
+    auto s = std::make_unique<RecordSummary>();
+    addToSummary(*s, fields(0, 5, 0));
+    for (int cycle = 0; cycle < 1200; ++cycle) {
+        for (const std::int32_t day :
+             {static_cast<std::int32_t>(-kFarthestDay), static_cast<std::int32_t>(kFarthestDay)}) {
+            for (std::int32_t k = 0; k < 3; ++k) {
+                addToSummary(*s, fields(k, 5, day));
+            }
+        }
+    }
+    closeSummary(*s, 0, 0);
+    ASSERT_EQ(gapCount(s->line), 1200u);
+    const std::string held = "9000000000000.000000";
+    EXPECT_NE(summaryBrief(*s, "far").find("1200 gaps missing " + held + " s,"), std::string::npos)
+        << summaryBrief(*s, "far");
+    EXPECT_NE(summaryText(*s, "far").find(", missing " + held + " s"), std::string::npos);
+    EXPECT_NE(summaryJson(*s, "far").find(",\"gap_time\":" + held + ","), std::string::npos);
+}
+
+// A record at 0 s 0 us read one second early is mended as one at any other
+// second: after a record, and as the first.
+TEST(RecordSummary, MendsARecordReadEarlyAtSecondZero) {
+    const struct {
+        const char* what;
+        std::vector<AttitudeRecord> records;
+        std::int64_t firstTime;
+    } cases[] = {
+        {"after a record",
+         {fields(0, 600000), fields(0, 800000), fields(0, 0), fields(1, 200000), fields(1, 400000),
+          fields(1, 600000)},
+         600000},
+        {"the first", {fields(0, 0), fields(1, 20000), fields(1, 40000), fields(1, 60000)}, kSecond},
+    };
+    for (const auto& c : cases) {
+        const auto s = summarize(c.records);
+        EXPECT_EQ(s->rounding.count, 1u) << c.what;
+        EXPECT_EQ(s->line.firstTime, c.firstTime) << c.what;
+        EXPECT_EQ(s->line.backward.count + s->line.repeated.count + gapCount(s->line), 0u) << c.what;
+        EXPECT_EQ(summaryVerdict(*s), Verdict::Ok) << c.what;
+    }
+}
+
+// Days as far apart as 32 bits allow: a record's day is taken at most
+// kFarthestDay from the first one's, and the sums stay in range.
+TEST(RecordSummary, DaysFarApartAreTakenAtTheFarthestDay) {
+    constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kFarthest = kFarthestDay * 86400 * kSecond;
+    EXPECT_EQ(recordLineTime(fields(1, 2, kMost), kLeast), kFarthest + kSecond + 2);
+    EXPECT_EQ(recordLineTime(fields(1, 2, kLeast), kMost), -kFarthest + kSecond + 2);
+    EXPECT_EQ(recordLineTime(fields(1, 2, 0), kLeast), kFarthest + kSecond + 2);
+
+    const auto s = summarize({fields(0, 5, kLeast), fields(0, 5, kMost), fields(0, 5, 0)});
+    EXPECT_EQ(s->line.firstTime, 5);
+    EXPECT_EQ(s->line.lastTime, kFarthest + 5);
+    EXPECT_EQ(s->line.repeated.count, 1u);
+    EXPECT_EQ(s->line.backward.count, 0u);
+}
+
+} // namespace

@@ -119,3 +119,31 @@ TEST(TimeLine, TheGapThresholdOfAbsurdStepsHoldsWithin64Bits) {
 }
 
 } // namespace
+
+namespace {
+
+// Gaps of absurd times, 1 200 of them each a few thousand centuries long,
+// miss more than 64 bits of microseconds hold: the missing time is held at
+// its limit, never shown wrapped round to a negative one.
+TEST(TimeLine, TheMissingTimeIsHeldAtItsLimit) {
+    constexpr std::int64_t kJump = std::int64_t{200000} * 86400 * kSecond;
+    auto line = std::make_unique<TimeLine>();
+    std::uint64_t index = 0;
+    for (int cycle = 0; cycle < 1200; ++cycle) {
+        for (const std::int64_t base : {std::int64_t{0}, kJump}) {
+            for (std::int64_t k = 0; k < 3; ++k) {
+                (void)addTime(*line, index++, base + k * kSecond);
+            }
+        }
+    }
+    EXPECT_EQ(medianInterval(*line), kSecond);
+    EXPECT_EQ(gapCount(*line), 1200u);
+    EXPECT_GT(gapTime(*line), 1e19);
+    EXPECT_EQ(missingTime(*line), kMostMissing);
+
+    const auto few = lineOf({0, kSecond, 2 * kSecond, 3 * kSecond, 10 * kSecond + 1});
+    EXPECT_EQ(missingTime(*few), 6 * kSecond + 1);
+    EXPECT_EQ(missingTime(*lineOf({})), 0);
+}
+
+} // namespace

@@ -95,7 +95,7 @@ TimeLineReport reportOf(const TimeLine& timeLine) {
     report.rate = samplingRate(timeLine);
     report.gaps = gapCount(timeLine);
     // Gaps of absurd times (a text of noise) may miss more than 64 bits hold.
-    report.missing = static_cast<std::int64_t>(std::llround(std::min(gapTime(timeLine), 9e18)));
+    report.missing = missingTime(timeLine);
     if (const std::vector<TimeStep> gaps = longestGaps(timeLine); !gaps.empty()) {
         report.longestGap = gaps.front().length();
         report.longestGapLine = gaps.front().record;

@@ -6,8 +6,10 @@ std::string sameAsInput(const FileIdentity& input, const FileIdentity& output) {
     return sameFile(input, output) ? "output is the same file as the input" : "";
 }
 
-OutputCheck openOutputChecked(const std::string& path, const FileIdentity& input,
-                              std::string_view standardOutputCarries, File& file, FileIdentity& identity) {
+namespace {
+
+OutputCheck checkOutput(const std::string& path, const FileIdentity& input,
+                        std::string_view standardOutputCarries, File& file, FileIdentity& identity) {
     const std::string onOutput =
         "output is standard output, where " + std::string(standardOutputCarries) + " goes";
     const std::string onError = "output is standard error, where the messages go";
@@ -41,4 +43,18 @@ OutputCheck openOutputChecked(const std::string& path, const FileIdentity& input
         }
     }
     return {};
+}
+
+} // namespace
+
+OutputCheck openOutputChecked(const std::string& path, const FileIdentity& input,
+                              std::string_view standardOutputCarries, File& file, FileIdentity& identity) {
+    OutputCheck check = checkOutput(path, input, standardOutputCarries, file, identity);
+    if (check.refused() && file.isOpen()) {
+        // Closed at once: a program that reads on after the refusal
+        // (trelvo-check) must not hold open the pipe it reads from, whose
+        // end would then never come.
+        (void)closeFile(file);
+    }
+    return check;
 }

@@ -28,6 +28,7 @@ std::string sameAsInput(const FileIdentity& input, const FileIdentity& output);
 // standard stream by another name. A standard stream that is a file but
 // cannot be identified is taken to be the output: better refused than
 // overwritten. standardOutputCarries says what the program writes there
-// ("the time span"). An absent output is no error: file stays closed.
+// ("the time span"). An absent output is no error: file stays closed; a
+// refused one is left closed.
 OutputCheck openOutputChecked(const std::string& path, const FileIdentity& input,
                               std::string_view standardOutputCarries, File& file, FileIdentity& identity);

@@ -282,7 +282,7 @@ std::string summaryBrief(const RecordSummary& s, std::string_view name) {
     const std::uint64_t gaps = gapCount(s.line);
     t << ", " << plural(gaps, "gap", "gaps");
     if (gaps != 0) {
-        t << " missing " << secondsText(std::llround(gapTime(s.line))) << " s";
+        t << " missing " << secondsText(missingTime(s.line)) << " s";
     }
     t << ", " << plural(s.line.backward.count, "backward step", "backward steps") << ", "
       << plural(s.line.repeated.count, "repeated time", "repeated times") << ", "
@@ -336,7 +336,7 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
         t << (gaps == 0 ? "none" : std::to_string(gaps)) << " longer than " << about
           << secondsText(gapThreshold(s.line)) << " s";
         if (gaps != 0) {
-            t << ", missing " << about << secondsText(std::llround(gapTime(s.line))) << " s";
+            t << ", missing " << about << secondsText(missingTime(s.line)) << " s";
         }
         t << (gaps == 0 ? "\n" : gaps > longest.size() ? ", the longest:\n" : ":\n");
         for (const TimeStep& gap : longest) {
@@ -432,8 +432,7 @@ std::string summaryJson(const RecordSummary& s, std::string_view name) {
     } else {
         t << ",\"interval\":null,\"rate\":null,\"interval_exact\":true,\"gap_threshold\":null";
     }
-    t << ",\"gap_count\":" << gapCount(s.line)
-      << ",\"gap_time\":" << secondsText(std::llround(gapTime(s.line)));
+    t << ",\"gap_count\":" << gapCount(s.line) << ",\"gap_time\":" << secondsText(missingTime(s.line));
     const std::vector<TimeStep> gaps = longestGaps(s.line);
     steps("gaps", gaps.data(), gaps.size());
     t << ",\"backward_steps\":" << s.line.backward.count;

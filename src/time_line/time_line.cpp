@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -223,6 +224,10 @@ double gapTime(const TimeLine& line) {
     return gaps == 0 ? 0
                      : line.intervals.sumLongerThan(gapThreshold(line)) -
                            static_cast<double>(gaps) * static_cast<double>(medianInterval(line));
+}
+
+std::int64_t missingTime(const TimeLine& line) {
+    return std::llround(std::min(gapTime(line), static_cast<double>(kMostMissing)));
 }
 
 double samplingRate(const TimeLine& line) {

@@ -141,6 +141,11 @@ std::uint64_t gapCount(const TimeLine& line);
 // The time that the gaps miss: by how much each is longer than the median
 // interval, all together.
 double gapTime(const TimeLine& line);
+// The same in whole microseconds, held at kMostMissing: the gaps of absurd
+// times (a file of noise) may miss more than 64 bits hold, and the time
+// they miss is never shown negative.
+inline constexpr std::int64_t kMostMissing = 9'000'000'000'000'000'000;
+std::int64_t missingTime(const TimeLine& line);
 // The sampling rate in Hz, 0 without one: the steps forward that are no
 // gaps, counted, over their time together. Unlike the median's inverse it
 // is not pulled off by the microseconds that each time was rounded to.
