@@ -94,7 +94,6 @@ TimeLineReport reportOf(const TimeLine& timeLine) {
     report.medianInterval = medianInterval(timeLine);
     report.rate = samplingRate(timeLine);
     report.gaps = gapCount(timeLine);
-    // Gaps of absurd times (a text of noise) may miss more than 64 bits hold.
     report.missing = missingTime(timeLine);
     if (const std::vector<TimeStep> gaps = longestGaps(timeLine); !gaps.empty()) {
         report.longestGap = gaps.front().length();
