@@ -1240,7 +1240,9 @@ TEST_F(Cli, DumpSumsUpARecording) {
         "\"midnight_crossings\":0,\"midnight\":[],\"repeated_times\":1,\"repeated\":[{\"record\":10,\"from\":"
         "\"10:00:10.080000\","
         "\"to\":\"10:00:10.080000\",\"length\":0.000000}],\"rounding_steps\":1,\"rounding\":[{\"record\":5,"
-        "\"read\":\"10:00:08.000000\",\"mended\":\"10:00:09.000000\"}],\"slots\":{"
+        "\"read\":\"10:00:08.000000\",\"mended\":\"10:00:09.000000\"}],\"uncertain_times\":0,\"uncertain\":[]"
+        ","
+        "\"slots\":{"
         "\"slot1\":{\"min\":-1,\"max\":1,\"nan\":0,\"infinite\":0},"
         "\"slot2\":{\"min\":2,\"max\":2,\"nan\":0,\"infinite\":0},"
         "\"slot5\":{\"min\":6,\"max\":6,\"nan\":0,\"infinite\":0},"
@@ -1267,7 +1269,8 @@ TEST_F(Cli, DumpSumsUpARecording) {
 
 // A campaign's verdict: one line per file, and a status that tells alone
 // whether every file is a complete recording. The first record read one
-// second early is mended, four equal times are repeated times, no rounding.
+// second early is mended; four equal times are repeated times, and whether
+// they stand a second later the records cannot tell.
 TEST_F(Cli, DumpGivesACampaignVerdict) {
     spit(path("first.nav"),
          "8.2875 52.1 13.0 3000 1.0 0.5 80.0\n8.287505556 52.1 13.0 3000 1.0 0.5 80.0\n"
@@ -1288,7 +1291,7 @@ TEST_F(Cli, DumpGivesACampaignVerdict) {
     EXPECT_EQ(r.out,
               firstLine + equal +
                   ": findings, 4 records, 10:30:00.000000 to 10:30:00.000000, 0 gaps, 0 backward steps, "
-                  "3 repeated times, 0 midnight crossings\n");
+                  "3 repeated times, 0 midnight crossings, 1 time uncertain by 1 s\n");
     r = runDump({"--brief", path("equal.bin"), path("missing.bin")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find(path("missing.bin").string() + ": failed, not read\n"), std::string::npos);
