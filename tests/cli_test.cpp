@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -1295,13 +1297,86 @@ TEST_F(Cli, DumpGivesACampaignVerdict) {
     r = runDump({"--brief", path("equal.bin"), path("missing.bin")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find(path("missing.bin").string() + ": failed, not read\n"), std::string::npos);
-    // The CSV carries the mended time: the first record's is a second on.
+    // The CSV carries the mended time, in the time of day too: the first
+    // record's is a second on from its fields'.
     r = runDump({"--csv", path("first.bin")});
-    EXPECT_NE(r.out.find("\n0,5,29834,0,08:17:14.000000,52.1,13,80,1,0.5,461835.000000\n"),
+    EXPECT_NE(r.out.find("\n0,5,29834,0,08:17:15.000000,52.1,13,80,1,0.5,461835.000000\n"),
               std::string::npos);
 }
 
 // The drawing is written after the input is read, never over the input.
+// Over a midnight leg at 1 Hz, written to 17 digits, with its 00:00:00
+// sample (which trelvo drops) and seconds that read a second early: the CSV's
+// and JSON's time of day is the written one, continued past 24:00, and with
+// --date each line ends with its date and time, the next day's after
+// midnight; both against a computation of their own, from the seconds
+// written.
+TEST_F(Cli, DumpTimesOfDayAndDatesOverMidnight) {
+    std::string text;
+    std::vector<int> written; // seconds from 23:59:30 on the first day
+    for (int k = 0; k < 60; ++k) {
+        const int second = (86370 + k) % 86400;
+        char hours[40];
+        std::snprintf(hours, sizeof hours, "%.17g", second / 3600.0);
+        text += std::string(hours) + " 1 2 3 4 5 6\n";
+        if (second != 0) {
+            written.push_back(86370 + k);
+        }
+    }
+    spit(path("mid.nav"), text);
+    ASSERT_EQ(run({path("mid.nav"), path("mid.bin"), "365"}).status, 0);
+    const auto clock = [](int second) {
+        char shown[40];
+        std::snprintf(shown, sizeof shown, "%02d:%02d:%02d.000000", second / 3600, second / 60 % 60,
+                      second % 60);
+        return std::string(shown);
+    };
+    const auto dateTime = [](int second) {
+        char shown[40];
+        const int of = second % 86400;
+        std::snprintf(shown, sizeof shown, "%sT%02d:%02d:%02d.000000",
+                      second < 86400 ? "2026-12-31" : "2027-01-01", of / 3600, of / 60 % 60, of % 60);
+        return std::string(shown);
+    };
+    Result r = runDump({"--csv", "--date=2026-12-31", path("mid.bin")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line,
+              "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10,mended_time,datetime");
+    std::size_t count = 0;
+    for (; std::getline(lines, line); ++count) {
+        ASSERT_LT(count, written.size());
+        const int second = written[count];
+        const std::size_t timeAt = line.find(',' + clock(second) + ',');
+        EXPECT_NE(timeAt, std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.rfind(',') + 1), dateTime(second)) << line;
+        EXPECT_NE(line.find(',' + std::to_string(365 * 86400 + second) + ".000000,"), std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(count, written.size());
+    r = runDump({"--json", "--date", "2026-12-31", path("mid.bin")});
+    EXPECT_NE(r.out.find("\"time\":\"" + clock(written.back()) + "\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"datetime\":\"" + dateTime(written.back()) + "\"}\n"), std::string::npos);
+    r = runDump({"--summary", "--date=2026-12-31", path("mid.bin")});
+    EXPECT_NE(r.out.find("  date and time     2026-12-31T23:59:30.000000 to 2027-01-01T00:00:29.000000\n"),
+              std::string::npos)
+        << r.out;
+    r = runDump({"--summary", "--json", "--date=2026-12-31", path("mid.bin")});
+    EXPECT_NE(r.out.find("\"first_datetime\":\"2026-12-31T23:59:30.000000\","
+                         "\"last_datetime\":\"2027-01-01T00:00:29.000000\""),
+              std::string::npos)
+        << r.out;
+    // Without --date nothing is added; a date that is none is refused.
+    EXPECT_EQ(runDump({"--csv", path("mid.bin")}).out.find("datetime"), std::string::npos);
+    for (const char* wrong : {"--date=2026-02-29", "--date=2026-1-01", "--date=0000-01-01", "--date="}) {
+        r = runDump({wrong, path("mid.bin")});
+        EXPECT_EQ(r.status, 1) << wrong;
+        EXPECT_NE(r.err.find("'--date' wants a date, YYYY-MM-DD"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Cli, DumpPlotsAFile) {
     spit(path("in.nav"), "10.5 1 2 3 4 5 6\n10.6 2 3 4 5 6 7\n11 3 4 5 6 7 8\n");
     ASSERT_EQ(run({path("in.nav"), path("in.bin"), "45"}).status, 0);

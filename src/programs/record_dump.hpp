@@ -21,7 +21,18 @@ struct DumpLayout {
     bool withFile = false;     // a first column names the file
     std::size_t fileWidth = 0; // the widest file field in columns, or the table header's "file"
     std::size_t fileBytes = 0; // the longest file field in bytes (a shown character may take several)
+    bool withDate = false;     // a last column, the date and time (--date)
+    std::int64_t date = 0;     // the first record's day, as days since 1970-01-01
 };
+
+// A calendar date written YYYY-MM-DD (years 1 to 9999, a day that the
+// month has) as days since 1970-01-01; false for any other text.
+bool parseDate(std::string_view text, std::int64_t& days);
+
+// A time in microseconds from the start of the day date (days since
+// 1970-01-01), continued past midnight, as an ISO 8601 date and time of day:
+// "2026-12-17T10:00:09.000000"; a time past 24:00 on the next day's date.
+std::string dumpDateTime(std::int64_t date, std::int64_t microseconds);
 
 // The layout for showing these files: a file column when there are several.
 DumpLayout dumpLayout(DumpFormat format, std::span<const std::string_view> files);
@@ -84,10 +95,14 @@ struct LineSeconds {
 };
 
 // Write the header line (none for JSON), or one record's line (its index in
-// its file, the integer fields, the time of day, the carried slots in
-// their shortest exact form and the mended time in seconds), at out, which has room bytes, at least
-// dumpLineCapacity(layout); return the end of what was written. fileField
-// is the file's dumpFileField, or empty without a file column.
+// its file, the integer fields as written, the mended time of day, the
+// carried slots in their shortest exact form, the mended time in seconds
+// and, with a date, the date and time), at out, which has room bytes, at
+// least dumpLineCapacity(layout); return the end of what was written.
+// fileField is the file's dumpFileField, or empty without a file column.
+// timeOfDay is the mended time in microseconds from the start of the
+// file's first day, continued past midnight (past 24:00).
 char* writeDumpHeader(char* out, std::size_t room, const DumpLayout& layout);
 char* writeDumpLine(char* out, std::size_t room, const DumpLayout& layout, std::string_view fileField,
-                    std::uint64_t index, const AttitudeRecord& record, const LineSeconds& mended);
+                    std::uint64_t index, const AttitudeRecord& record, const LineSeconds& mended,
+                    std::int64_t timeOfDay);

@@ -379,7 +379,7 @@ std::string summaryBrief(const RecordSummary& s, std::string_view name) {
     return t.out;
 }
 
-std::string summaryText(const RecordSummary& s, std::string_view name) {
+std::string summaryText(const RecordSummary& s, std::string_view name, const DumpDate& date) {
     assert(s.closed);
     Text t;
     constexpr std::string_view kIndent = "                    ";
@@ -405,6 +405,11 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
     if (s.records != 0) {
         label("time");
         t << timeText(s.line.firstTime) << " to " << timeText(s.line.lastTime) << '\n';
+        if (date.given) {
+            label("date and time");
+            t << dumpDateTime(date.days, s.line.firstTime) << " to "
+              << dumpDateTime(date.days, s.line.lastTime) << '\n';
+        }
     }
     const std::int64_t median = medianInterval(s.line);
     if (median != 0) {
@@ -486,7 +491,7 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
     return t.out;
 }
 
-std::string summaryJson(const RecordSummary& s, std::string_view name) {
+std::string summaryJson(const RecordSummary& s, std::string_view name, const DumpDate& date) {
     assert(s.closed);
     Text t;
     const auto time = [&t](std::string_view key, std::int64_t value) {
@@ -513,6 +518,12 @@ std::string summaryJson(const RecordSummary& s, std::string_view name) {
         time("last_time", s.line.lastTime);
     } else {
         t << ",\"first_time\":null,\"last_time\":null";
+    }
+    if (date.given && s.records != 0) {
+        t << ",\"first_datetime\":\"" << dumpDateTime(date.days, s.line.firstTime)
+          << "\",\"last_datetime\":\"" << dumpDateTime(date.days, s.line.lastTime) << '"';
+    } else if (date.given) {
+        t << ",\"first_datetime\":null,\"last_datetime\":null";
     }
     const std::int64_t median = medianInterval(s.line);
     if (median != 0) {

@@ -204,5 +204,11 @@ std::string summaryBrief(const RecordSummary& summary, std::string_view name);
 
 // A closed summary for a person, one screen, headed by the file's name as
 // messages show it; or as one JSON object on one line.
-std::string summaryText(const RecordSummary& summary, std::string_view name);
-std::string summaryJson(const RecordSummary& summary, std::string_view name);
+// With a date given (--date), the first and last times are also shown as
+// dates and times.
+struct DumpDate {
+    bool given = false;
+    std::int64_t days = 0; // since 1970-01-01: the first record's day
+};
+std::string summaryText(const RecordSummary& summary, std::string_view name, const DumpDate& date = {});
+std::string summaryJson(const RecordSummary& summary, std::string_view name, const DumpDate& date = {});

@@ -30,14 +30,17 @@ namespace {
 std::string helpText() {
     return "Usage: trelvo-dump [OPTION]... FILE...\n"
            "Show the records of ORVEL binary attitude files, one line each: its index,\n"
-           "day, seconds, microseconds, time of day, and the values of\n"
+           "day, seconds and microseconds as written in the record, the time of day\n"
+           "that was written (mended where the record reads a second early; past\n"
+           "24:00 after midnight), and the values of\n"
            "slots " +
            carriedSlotsPhrase() +
            ". With FILE -, read standard input.\n"
            "\n"
            "      --csv      comma-separated values with a header row\n"
            "      --json     one JSON object per record and line\n"
-           "                 (both end with mended_time, the time to compute with)\n"
+           "                 (both end with mended_time, the same time in seconds on\n"
+           "                 one line through the days, the time to compute with)\n"
            "      --summary  in place of the records, each file summed up: its records,\n"
            "                 days, time, sampling interval, gaps, steps backwards,\n"
            "                 midnight crossings, repeated times, rounding steps and\n"
@@ -45,6 +48,9 @@ std::string helpText() {
            "                 object per file\n"
            "      --brief    in place of the records, one line per file with its\n"
            "                 verdict: ok, findings or failed\n"
+           "      --date=YYYY-MM-DD  the date of the first record's day: each CSV and\n"
+           "                 JSON line ends with its date and time (ISO 8601, the next\n"
+           "                 day's date after midnight), and the summary gives them\n"
            "      --plot=OUT.svg, --plot OUT.svg  draw the carried slots of the one\n"
            "                 FILE over the time of day into OUT.svg, a panel each,\n"
            "                 the gaps shaded\n"
@@ -181,7 +187,7 @@ bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout&
             char* const line = lineRoom(output, lineCapacity);
             commitLine(output, line,
                        writeDumpLine(line, lineCapacity, layout, fileField, r.index, r.record,
-                                     lineSeconds(times.mending, r.time)));
+                                     lineSeconds(times.mending, r.time), r.time));
         }
     };
     const bool sound = readRecords(
@@ -213,8 +219,8 @@ std::string unreadBrief(std::string_view name) {
 // Sums up one open file: as text, each file after a blank line but the
 // first shown, as one JSON object per line, or as one brief line. Returns
 // the file's status.
-int summarizeFile(const DumpSource& source, std::string_view name, SummaryForm form, bool& firstShown,
-                  OutputBuffer& output) {
+int summarizeFile(const DumpSource& source, std::string_view name, SummaryForm form, const DumpDate& date,
+                  bool& firstShown, OutputBuffer& output) {
     const auto summary = std::make_unique<RecordSummary>();
     FileContents contents;
     const bool sound = readRecords(
@@ -229,14 +235,14 @@ int summarizeFile(const DumpSource& source, std::string_view name, SummaryForm f
     }
     closeSummary(*summary, contents.reserved.records, contents.partialBytes);
     if (form == SummaryForm::Json) {
-        putText(output, summaryJson(*summary, name));
+        putText(output, summaryJson(*summary, name, date));
     } else if (form == SummaryForm::Brief) {
         putText(output, summaryBrief(*summary, name));
     } else {
         if (!firstShown) {
             putText(output, "\n");
         }
-        putText(output, summaryText(*summary, name));
+        putText(output, summaryText(*summary, name, date));
     }
     firstShown = false;
     return worseStatus(sound ? kStatusSuccess : kStatusFailure, verdictStatus(summaryVerdict(*summary)));
@@ -255,7 +261,8 @@ int finish(OutputBuffer& output, bool sound) {
 // an SVG file. The input is read to its end before the drawing's file is
 // opened, and a drawing's file that is the input itself is refused before
 // it is truncated.
-int plotFile(std::string_view name, const std::string& plotPath, bool withSummary, SummaryForm form) {
+int plotFile(std::string_view name, const std::string& plotPath, bool withSummary, SummaryForm form,
+             const DumpDate& date) {
     File input;
     FileIdentity inputIdentity;
     const bool standardInput = name == "-";
@@ -326,9 +333,9 @@ int plotFile(std::string_view name, const std::string& plotPath, bool withSummar
         return sound ? kStatusSuccess : kStatusFailure;
     }
     OutputBuffer text({writeStandardOutput, nullptr}, std::size_t{1} << 16);
-    putText(text, form == SummaryForm::Json    ? summaryJson(*summary, name)
+    putText(text, form == SummaryForm::Json    ? summaryJson(*summary, name, date)
                   : form == SummaryForm::Brief ? summaryBrief(*summary, name)
-                                               : summaryText(*summary, name));
+                                               : summaryText(*summary, name, date));
     return worseStatus(finish(text, sound), verdictStatus(summaryVerdict(*summary)));
 }
 
@@ -360,13 +367,13 @@ int eachFile(std::span<const std::string_view> files, const OutputBuffer& output
     return status;
 }
 
-int summarize(std::span<const std::string_view> files, SummaryForm form) {
+int summarize(std::span<const std::string_view> files, SummaryForm form, const DumpDate& date) {
     OutputBuffer output({writeStandardOutput, nullptr}, std::size_t{1} << 20);
     bool firstShown = true;
     const int status = eachFile(
         files, output,
         [&](const DumpSource& source, std::string_view name) {
-            return summarizeFile(source, name, form, firstShown, output);
+            return summarizeFile(source, name, form, date, firstShown, output);
         },
         [&](std::string_view name) {
             if (form == SummaryForm::Brief) {
@@ -383,11 +390,12 @@ int usageError(const std::string& problem) {
 }
 
 int run(const std::vector<std::string>& args) {
-    constexpr std::array<CommandOption, 8> kOptions{{{"--csv"},
+    constexpr std::array<CommandOption, 9> kOptions{{{"--csv"},
                                                      {"--json"},
                                                      {"--summary"},
                                                      {"--brief"},
                                                      {"--plot", true},
+                                                     {"--date", true},
                                                      {"-h"},
                                                      {"--help"},
                                                      {"--version"}}};
@@ -395,6 +403,7 @@ int run(const std::vector<std::string>& args) {
     bool summary = false;
     bool brief = false;
     std::string plotPath;
+    DumpDate date;
     std::vector<std::string_view> files;
     CommandLine line(args, kOptions);
     for (CommandWord word; line.next(word);) {
@@ -402,8 +411,15 @@ int run(const std::vector<std::string>& args) {
             files.push_back(word.text);
         } else if (word.kind == CommandWord::Kind::Unknown) {
             return usageError("unrecognized option '" + escaped(word.text) + "'");
+        } else if (word.kind == CommandWord::Kind::NoValue && word.text.starts_with("--date")) {
+            return usageError("'--date' wants a date, YYYY-MM-DD");
         } else if (word.kind == CommandWord::Kind::NoValue) {
             return usageError("'" + std::string(word.text) + "' wants the name of the drawing's file");
+        } else if (word.text == "--date") {
+            date.given = parseDate(word.value, date.days);
+            if (!date.given) {
+                return usageError("'--date' wants a date, YYYY-MM-DD, not '" + escaped(word.value) + "'");
+            }
         } else if (word.text == "--csv") {
             format = DumpFormat::Csv;
         } else if (word.text == "--json") {
@@ -436,13 +452,15 @@ int run(const std::vector<std::string>& args) {
         if (format != DumpFormat::Table && !summary) {
             return usageError("'--plot' shows no records; with '--summary' it sums the file up");
         }
-        return plotFile(files[0], plotPath, summary, summaryForm(format, brief));
+        return plotFile(files[0], plotPath, summary, summaryForm(format, brief), date);
     }
 
     if (summary) {
-        return summarize(files, summaryForm(format, brief));
+        return summarize(files, summaryForm(format, brief), date);
     }
-    const DumpLayout layout = dumpLayout(format, files);
+    DumpLayout layout = dumpLayout(format, files);
+    layout.withDate = date.given;
+    layout.date = date.days;
     const std::size_t lineCapacity = dumpLineCapacity(layout);
     OutputBuffer output({writeStandardOutput, nullptr}, std::max(std::size_t{1} << 20, 4 * lineCapacity));
     char* const header = lineRoom(output, lineCapacity);
