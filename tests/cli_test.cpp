@@ -1377,6 +1377,82 @@ TEST_F(Cli, DumpTimesOfDayAndDatesOverMidnight) {
     }
 }
 
+// The two parts of a midnight leg, each converted with its day, read as
+// one recording: one time line through midnight, the join and the day change
+// marked, in every form and in the drawing; the carried slots named as the
+// user knows them.
+TEST_F(Cli, DumpJoinsFilesAndNamesSlots) {
+    std::string before;
+    std::string after;
+    for (int k = 1; k <= 50; ++k) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%.17g 52.1 13.0 3000 1.0 0.5 80.0\n", (86400 - k * 0.2) / 3600);
+        before.insert(0, line);
+        std::snprintf(line, sizeof line, "%.17g 52.2 13.1 3000 1.1 0.6 81.0\n", k * 0.2 / 3600);
+        after += line;
+    }
+    spit(path("before.nav"), before);
+    spit(path("after.nav"), after);
+    ASSERT_EQ(run({path("before.nav"), path("before.bin"), "365"}).status, 0);
+    ASSERT_EQ(run({path("after.nav"), path("after.bin"), "366"}).status, 0);
+    const std::string a = path("before.bin").string();
+    const std::string b = path("after.bin").string();
+    Result r = runDump({"--brief", "--join", a, b});
+    EXPECT_EQ(r.out,
+              a + " + " + b +
+                  ": findings, 100 records, 23:59:50.000000 to 24:00:10.000000, 5 Hz, 1 gap missing "
+                  "0.200000 s, 0 backward steps, 0 repeated times, 0 midnight crossings, 1 join, 1 day "
+                  "change\n");
+    EXPECT_EQ(r.status, 3); // the 00:00:00 sample is not in the records
+    r = runDump({"--summary", "--join", "--names=lat,lon,,roll", a, b});
+    EXPECT_NE(r.out.find("  joins             1, each from the last record of the file before:\n"
+                         "                    record 50: 23:59:59.800000 to 24:00:00.200000, 0.400000 s\n"
+                         "  day changes       1, the records' day changing:\n"
+                         "                    record 50: 23:59:59.800000 to 24:00:00.200000, 0.400000 s\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n  lat               52.1 to 52.2\n  lon               13 to 13.1\n"
+                         "  slot5             80 to 81\n  roll              1 to 1.1\n"),
+              std::string::npos)
+        << r.out;
+    r = runDump({"--summary", "--json", "--join", a, b});
+    EXPECT_NE(r.out.find(",\"joins\":1,\"join\":[{\"record\":50,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(",\"day_changes\":1,\"day_change\":[{\"record\":50,"), std::string::npos) << r.out;
+    // Without --join each file is its own recording, as before.
+    r = runDump({"--brief", a, b});
+    EXPECT_EQ(r.out.find("join"), std::string::npos);
+    r = runDump({"--csv", "--names=lat,lon,heading,roll,pitch", a});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              "record,day,seconds,microseconds,time,lat,lon,heading,roll,pitch,mended_time");
+    r = runDump({"--json", "--names=lat", a});
+    EXPECT_NE(r.out.find("\"time\":\"23:59:50.000000\",\"lat\":52.1,\"slot2\":13,"), std::string::npos);
+    r = runDump({"--plot", path("leg.svg"), "--join", "--names=lat", a, b});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string svg = slurp(path("leg.svg"));
+    EXPECT_NE(svg.find(">join, next day</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">lat (slot1, text column 2)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">slot2 (text column 3)</text>"), std::string::npos);
+    // What --join and --names refuse.
+    const struct {
+        std::vector<Arg> args;
+        const char* err;
+    } refused[] = {
+        {{"--join", a, b},
+         "'--join' reads the files as one recording for '--summary', '--brief' or '--plot'"},
+        {{"--plot=x.svg", a, b}, "'--plot' draws one file, or with '--join' files as one recording"},
+        {{"--names=a,b,c,d,e,f", a}, "'--names': more names than the 5 carried slots"},
+        {{"--names=a,a", a}, "'--names': a name given twice"},
+        {{"--names=a\"b", a},
+         "'--names': a name with a control character, a quote, a backslash, '<', '>' or '&'"},
+    };
+    for (const auto& c : refused) {
+        r = runDump(c.args);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, std::string("trelvo-dump: ") + c.err +
+                             "\nTry 'trelvo-dump --help' for more information.\n");
+    }
+}
+
 TEST_F(Cli, DumpPlotsAFile) {
     spit(path("in.nav"), "10.5 1 2 3 4 5 6\n10.6 2 3 4 5 6 7\n11 3 4 5 6 7 8\n");
     ASSERT_EQ(run({path("in.nav"), path("in.bin"), "45"}).status, 0);

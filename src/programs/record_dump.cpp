@@ -76,6 +76,18 @@ const DumpColumn& columnAt(const DumpLayout& layout, std::size_t i) {
     return layout.withDate && i + 1 == columnCount(layout) ? kDateTimeColumn : kColumns[i];
 }
 
+// A column's name: a carried slot's as the user named it, where given.
+std::string_view columnName(const DumpLayout& layout, const DumpColumn& column) {
+    if (column.shown == Shown::Slot) {
+        for (std::size_t i = 0; i < kCarriedColumns.size(); ++i) {
+            if (kCarriedColumns[i].slot == column.slot && !layout.names[i].empty()) {
+                return layout.names[i];
+            }
+        }
+    }
+    return column.name;
+}
+
 constexpr std::string_view kFileName = "file";
 
 // The longest value: a double in shortest form (24 characters), in quotes
@@ -244,8 +256,10 @@ constexpr std::size_t kColumnsRoom = [] {
     for (const DumpColumn& column : kColumns) {
         room += column.name.size() + 4 + std::max(column.width, kValueLimit); // "name": value,
     }
-    // The date and time: a date of 10 characters, "T" and a time of day.
-    return room + kDateTimeColumn.name.size() + 4 + 11 + kValueLimit;
+    // The date and time: a date of 10 characters, "T" and a time of day;
+    // and the slots' names as the user may give them.
+    return room + kDateTimeColumn.name.size() + 4 + 11 + kValueLimit +
+           kCarriedColumns.size() * kSlotNameLimit;
 }();
 
 char separator(DumpFormat format) {
@@ -302,6 +316,42 @@ std::string dumpFileField(DumpFormat format, std::string_view name) {
         break;
     }
     return escaped(name);
+}
+
+std::string parseSlotNames(std::string_view text, SlotNames& names) {
+    names = SlotNames{};
+    std::size_t at = 0;
+    for (std::size_t i = 0;; ++i) {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        const std::string_view name = text.substr(at, end - at);
+        if (i == names.size()) {
+            return "more names than the " + std::to_string(names.size()) + " carried slots";
+        }
+        if (name.size() > kSlotNameLimit) {
+            return "a name longer than " + std::to_string(kSlotNameLimit) + " bytes";
+        }
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F ||
+                std::string_view("\"\\<>&").find(c) != std::string_view::npos) {
+                return "a name with a control character, a quote, a backslash, '<', '>' or '&'";
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (!name.empty() && names[j] == name) {
+                return "a name given twice";
+            }
+        }
+        names[i] = std::string(name);
+        if (end == text.size()) {
+            return {};
+        }
+        at = end + 1;
+    }
+}
+
+std::string slotName(const SlotNames& names, std::size_t carried) {
+    return names[carried].empty() ? "slot" + std::to_string(kCarriedColumns[carried].slot) : names[carried];
 }
 
 bool parseDate(std::string_view text, std::int64_t& days) {
@@ -408,7 +458,7 @@ char* writeDumpHeader(char* out, [[maybe_unused]] std::size_t room, const DumpLa
             w.put(separator(layout.format));
         }
         char* const start = w.p;
-        w.put(column.name);
+        w.put(columnName(layout, column));
         if (table) {
             w.alignRight(start, column.width);
         }
@@ -446,7 +496,7 @@ char* writeDumpLine(char* out, [[maybe_unused]] std::size_t room, const DumpLayo
         }
         if (json) {
             w.put('"');
-            w.put(column.name);
+            w.put(columnName(layout, column));
             w.put("\":");
         }
         char* const start = w.p;

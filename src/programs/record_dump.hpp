@@ -6,6 +6,7 @@
 
 #include "core/attitude_record.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,6 +16,23 @@
 
 enum class DumpFormat { Table, Csv, Json };
 
+// The names that the user gives the carried slots (--names), in the order
+// of the dump's columns; an empty one keeps the slot's own name ("slot5").
+using SlotNames = std::array<std::string, kCarriedColumns.size()>;
+
+// The longest name a slot may be given.
+inline constexpr std::size_t kSlotNameLimit = 32;
+
+// The names of --names=A,B,...: at most one per carried slot, each of at
+// most kSlotNameLimit bytes of printable ASCII or UTF-8, with no comma,
+// quote, backslash, '<', '>' or '&' (so that it stands as it is in CSV,
+// JSON and the drawing); empty where the slot keeps its own. The problem in
+// words, or an empty text.
+std::string parseSlotNames(std::string_view text, SlotNames& names);
+
+// A carried slot's name (by its place in kCarriedColumns): the user's, or
+// its own.
+std::string slotName(const SlotNames& names, std::size_t carried);
 // How every line of one run is laid out.
 struct DumpLayout {
     DumpFormat format = DumpFormat::Table;
@@ -23,6 +41,7 @@ struct DumpLayout {
     std::size_t fileBytes = 0; // the longest file field in bytes (a shown character may take several)
     bool withDate = false;     // a last column, the date and time (--date)
     std::int64_t date = 0;     // the first record's day, as days since 1970-01-01
+    SlotNames names{};         // the carried slots' columns' names, where given
 };
 
 // A calendar date written YYYY-MM-DD (years 1 to 9999, a day that the

@@ -163,8 +163,20 @@ void takeSettled(RecordSummary& s, SettledRecord& settled) {
     if (settled.uncertain) {
         keepFirst(s.uncertain, RoundingStep{settled.index, settled.time});
     }
-    settled.previousTime = s.line.lastTime;
+    const std::int64_t before = s.line.lastTime;
+    const bool first = s.line.times == 0;
+    settled.previousTime = before;
     settled.time = addTime(s.line, settled.index, settled.time);
+    if (!s.pendingJoins.empty() && s.pendingJoins.front() == settled.index) {
+        s.pendingJoins.erase(s.pendingJoins.begin());
+        if (!first) {
+            keepFirst(s.joins, TimeStep{settled.index, before, settled.time});
+        }
+    }
+    if (!first && settled.record.day != s.lastDay) {
+        keepFirst(s.dayChanges, TimeStep{settled.index, before, settled.time});
+    }
+    s.lastDay = settled.record.day;
 }
 
 // Text written into a string.
@@ -316,6 +328,11 @@ void addToSummary(RecordSummary& s, const AttitudeRecord& record, SettledRecords
     }
 }
 
+void joinNextFile(RecordSummary& s) {
+    s.joined = true;
+    s.pendingJoins.push_back(s.records);
+}
+
 void addToSummary(RecordSummary& s, const AttitudeRecord& record) {
     SettledRecords settled;
     addToSummary(s, record, settled);
@@ -369,6 +386,10 @@ std::string summaryBrief(const RecordSummary& s, std::string_view name) {
     if (s.uncertain.count != 0) {
         t << ", " << plural(s.uncertain.count, "time", "times") << " uncertain by 1 s";
     }
+    if (s.joined) {
+        t << ", " << plural(s.joins.count, "join", "joins") << ", "
+          << plural(s.dayChanges.count, "day change", "day changes");
+    }
     if (s.partialBytes != 0) {
         t << ", partial record of " << plural(s.partialBytes, "byte", "bytes");
     }
@@ -379,12 +400,13 @@ std::string summaryBrief(const RecordSummary& s, std::string_view name) {
     return t.out;
 }
 
-std::string summaryText(const RecordSummary& s, std::string_view name, const DumpDate& date) {
+std::string summaryText(const RecordSummary& s, std::string_view name, const DumpDate& date,
+                        const SlotNames& names) {
     assert(s.closed);
     Text t;
     constexpr std::string_view kIndent = "                    ";
     const auto label = [&t](std::string_view word) {
-        t << "  " << word << std::string(18 - word.size(), ' ');
+        t << "  " << word << std::string(word.size() < 18 ? 18 - word.size() : 1, ' ');
     };
     const auto step = [&t, kIndent](const TimeStep& shown) {
         t << kIndent << "record " << shown.record << ": " << timeText(shown.from) << " to "
@@ -447,6 +469,12 @@ std::string summaryText(const RecordSummary& s, std::string_view name, const Dum
     findings(s.line.backward, "", ", the first:\n", step);
     label("midnight");
     findings(s.line.midnight, " crossed, the times after it continued past 24:00", "; the first:\n", step);
+    if (s.joined) {
+        label("joins");
+        findings(s.joins, ", each from the last record of the file before", "; the first:\n", step);
+        label("day changes");
+        findings(s.dayChanges, ", the records' day changing", "; the first:\n", step);
+    }
     label("repeated times");
     findings(s.line.repeated, "", ", the first:\n", [&t, kIndent](const TimeStep& repeated) {
         t << kIndent << "record " << repeated.record << ": " << timeText(repeated.to) << '\n';
@@ -465,8 +493,9 @@ std::string summaryText(const RecordSummary& s, std::string_view name, const Dum
                        << timeText(r.time + kSecond) << '\n';
                  });
     }
-    for (const SlotRange& range : s.slots) {
-        label("slot" + std::to_string(range.slot));
+    for (std::size_t i = 0; i < s.slots.size(); ++i) {
+        const SlotRange& range = s.slots[i];
+        label(slotName(names, i));
         if (range.finite != 0) {
             t << realText(range.min) << " to " << realText(range.max);
         } else {
@@ -491,7 +520,8 @@ std::string summaryText(const RecordSummary& s, std::string_view name, const Dum
     return t.out;
 }
 
-std::string summaryJson(const RecordSummary& s, std::string_view name, const DumpDate& date) {
+std::string summaryJson(const RecordSummary& s, std::string_view name, const DumpDate& date,
+                        const SlotNames& names) {
     assert(s.closed);
     Text t;
     const auto time = [&t](std::string_view key, std::int64_t value) {
@@ -541,6 +571,12 @@ std::string summaryJson(const RecordSummary& s, std::string_view name, const Dum
     steps("backward", s.line.backward.listed.data(), s.line.backward.listedCount);
     t << ",\"midnight_crossings\":" << s.line.midnight.count;
     steps("midnight", s.line.midnight.listed.data(), s.line.midnight.listedCount);
+    if (s.joined) {
+        t << ",\"joins\":" << s.joins.count;
+        steps("join", s.joins.listed.data(), s.joins.listedCount);
+        t << ",\"day_changes\":" << s.dayChanges.count;
+        steps("day_change", s.dayChanges.listed.data(), s.dayChanges.listedCount);
+    }
     t << ",\"repeated_times\":" << s.line.repeated.count;
     steps("repeated", s.line.repeated.listed.data(), s.line.repeated.listedCount);
     t << ",\"rounding_steps\":" << s.rounding.count << ",\"rounding\":[";
@@ -558,7 +594,7 @@ std::string summaryJson(const RecordSummary& s, std::string_view name, const Dum
     t << "],\"slots\":{";
     for (std::size_t i = 0; i < s.slots.size(); ++i) {
         const SlotRange& range = s.slots[i];
-        t << (i == 0 ? "" : ",") << "\"slot" << std::uint64_t{range.slot} << "\":{";
+        t << (i == 0 ? "" : ",") << '"' << slotName(names, i) << "\":{";
         if (range.finite != 0) {
             t << "\"min\":" << realText(range.min) << ",\"max\":" << realText(range.max) << ',';
         } else {

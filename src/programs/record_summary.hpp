@@ -177,7 +177,19 @@ struct RecordSummary {
     std::uint64_t partialBytes = 0;    // of a record cut short at the end
     bool closed = false;
     TimeMending mending;
+    // Files read as one recording (--join): the steps into each file after
+    // the first and the steps where the records' day changes, and the
+    // indices of the files' first records not yet settled.
+    bool joined = false;
+    Findings<TimeStep> joins;
+    Findings<TimeStep> dayChanges;
+    std::vector<std::uint64_t> pendingJoins;
+    std::int32_t lastDay = 0;
 };
+
+// The next record taken is the first of another file of the same
+// recording, after the records taken so far (--join).
+void joinNextFile(RecordSummary& summary);
 
 // Takes the next record of the file. The records that settles are also
 // given in settled, with their times continued past midnight, for a plot
@@ -199,7 +211,8 @@ Verdict summaryVerdict(const RecordSummary& summary);
 
 // The brief form, one line: "NAME: VERDICT, N records, FIRST to LAST, RATE
 // Hz, G gaps missing S s, B backward steps, R repeated times, M midnight
-// crossings, partial record of P bytes" (the last only where there is one).
+// crossings, partial record of P bytes" (the last only where there is one);
+// joined files add their joins and day changes.
 std::string summaryBrief(const RecordSummary& summary, std::string_view name);
 
 // A closed summary for a person, one screen, headed by the file's name as
@@ -210,5 +223,8 @@ struct DumpDate {
     bool given = false;
     std::int64_t days = 0; // since 1970-01-01: the first record's day
 };
-std::string summaryText(const RecordSummary& summary, std::string_view name, const DumpDate& date = {});
-std::string summaryJson(const RecordSummary& summary, std::string_view name, const DumpDate& date = {});
+// The carried slots are named as the user named them (--names), where given.
+std::string summaryText(const RecordSummary& summary, std::string_view name, const DumpDate& date = {},
+                        const SlotNames& names = {});
+std::string summaryJson(const RecordSummary& summary, std::string_view name, const DumpDate& date = {},
+                        const SlotNames& names = {});
