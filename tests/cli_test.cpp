@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -1240,7 +1242,9 @@ TEST_F(Cli, DumpSumsUpARecording) {
         "\"midnight_crossings\":0,\"midnight\":[],\"repeated_times\":1,\"repeated\":[{\"record\":10,\"from\":"
         "\"10:00:10.080000\","
         "\"to\":\"10:00:10.080000\",\"length\":0.000000}],\"rounding_steps\":1,\"rounding\":[{\"record\":5,"
-        "\"read\":\"10:00:08.000000\",\"mended\":\"10:00:09.000000\"}],\"slots\":{"
+        "\"read\":\"10:00:08.000000\",\"mended\":\"10:00:09.000000\"}],\"uncertain_times\":0,\"uncertain\":[]"
+        ","
+        "\"slots\":{"
         "\"slot1\":{\"min\":-1,\"max\":1,\"nan\":0,\"infinite\":0},"
         "\"slot2\":{\"min\":2,\"max\":2,\"nan\":0,\"infinite\":0},"
         "\"slot5\":{\"min\":6,\"max\":6,\"nan\":0,\"infinite\":0},"
@@ -1267,7 +1271,8 @@ TEST_F(Cli, DumpSumsUpARecording) {
 
 // A campaign's verdict: one line per file, and a status that tells alone
 // whether every file is a complete recording. The first record read one
-// second early is mended, four equal times are repeated times, no rounding.
+// second early is mended; four equal times are repeated times, and whether
+// they stand a second later the records cannot tell.
 TEST_F(Cli, DumpGivesACampaignVerdict) {
     spit(path("first.nav"),
          "8.2875 52.1 13.0 3000 1.0 0.5 80.0\n8.287505556 52.1 13.0 3000 1.0 0.5 80.0\n"
@@ -1288,17 +1293,166 @@ TEST_F(Cli, DumpGivesACampaignVerdict) {
     EXPECT_EQ(r.out,
               firstLine + equal +
                   ": findings, 4 records, 10:30:00.000000 to 10:30:00.000000, 0 gaps, 0 backward steps, "
-                  "3 repeated times, 0 midnight crossings\n");
+                  "3 repeated times, 0 midnight crossings, 1 time uncertain by 1 s\n");
     r = runDump({"--brief", path("equal.bin"), path("missing.bin")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find(path("missing.bin").string() + ": failed, not read\n"), std::string::npos);
-    // The CSV carries the mended time: the first record's is a second on.
+    // The CSV carries the mended time, in the time of day too: the first
+    // record's is a second on from its fields'.
     r = runDump({"--csv", path("first.bin")});
-    EXPECT_NE(r.out.find("\n0,5,29834,0,08:17:14.000000,52.1,13,80,1,0.5,461835.000000\n"),
+    EXPECT_NE(r.out.find("\n0,5,29834,0,08:17:15.000000,52.1,13,80,1,0.5,461835.000000\n"),
               std::string::npos);
 }
 
 // The drawing is written after the input is read, never over the input.
+// Over a midnight leg at 1 Hz, written to 17 digits, with its 00:00:00
+// sample (which trelvo drops) and seconds that read a second early: the CSV's
+// and JSON's time of day is the written one, continued past 24:00, and with
+// --date each line ends with its date and time, the next day's after
+// midnight; both against a computation of their own, from the seconds
+// written.
+TEST_F(Cli, DumpTimesOfDayAndDatesOverMidnight) {
+    std::string text;
+    std::vector<int> written; // seconds from 23:59:30 on the first day
+    for (int k = 0; k < 60; ++k) {
+        const int second = (86370 + k) % 86400;
+        char hours[40];
+        std::snprintf(hours, sizeof hours, "%.17g", second / 3600.0);
+        text += std::string(hours) + " 1 2 3 4 5 6\n";
+        if (second != 0) {
+            written.push_back(86370 + k);
+        }
+    }
+    spit(path("mid.nav"), text);
+    ASSERT_EQ(run({path("mid.nav"), path("mid.bin"), "365"}).status, 0);
+    const auto clock = [](int second) {
+        char shown[40];
+        std::snprintf(shown, sizeof shown, "%02d:%02d:%02d.000000", second / 3600, second / 60 % 60,
+                      second % 60);
+        return std::string(shown);
+    };
+    const auto dateTime = [](int second) {
+        char shown[40];
+        const int of = second % 86400;
+        std::snprintf(shown, sizeof shown, "%sT%02d:%02d:%02d.000000",
+                      second < 86400 ? "2026-12-31" : "2027-01-01", of / 3600, of / 60 % 60, of % 60);
+        return std::string(shown);
+    };
+    Result r = runDump({"--csv", "--date=2026-12-31", path("mid.bin")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line,
+              "record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10,mended_time,datetime");
+    std::size_t count = 0;
+    for (; std::getline(lines, line); ++count) {
+        ASSERT_LT(count, written.size());
+        const int second = written[count];
+        const std::size_t timeAt = line.find(',' + clock(second) + ',');
+        EXPECT_NE(timeAt, std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.rfind(',') + 1), dateTime(second)) << line;
+        EXPECT_NE(line.find(',' + std::to_string(365 * 86400 + second) + ".000000,"), std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(count, written.size());
+    r = runDump({"--json", "--date", "2026-12-31", path("mid.bin")});
+    EXPECT_NE(r.out.find("\"time\":\"" + clock(written.back()) + "\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"datetime\":\"" + dateTime(written.back()) + "\"}\n"), std::string::npos);
+    r = runDump({"--summary", "--date=2026-12-31", path("mid.bin")});
+    EXPECT_NE(r.out.find("  date and time     2026-12-31T23:59:30.000000 to 2027-01-01T00:00:29.000000\n"),
+              std::string::npos)
+        << r.out;
+    r = runDump({"--summary", "--json", "--date=2026-12-31", path("mid.bin")});
+    EXPECT_NE(r.out.find("\"first_datetime\":\"2026-12-31T23:59:30.000000\","
+                         "\"last_datetime\":\"2027-01-01T00:00:29.000000\""),
+              std::string::npos)
+        << r.out;
+    // Without --date nothing is added; a date that is none is refused.
+    EXPECT_EQ(runDump({"--csv", path("mid.bin")}).out.find("datetime"), std::string::npos);
+    for (const char* wrong : {"--date=2026-02-29", "--date=2026-1-01", "--date=0000-01-01", "--date="}) {
+        r = runDump({wrong, path("mid.bin")});
+        EXPECT_EQ(r.status, 1) << wrong;
+        EXPECT_NE(r.err.find("'--date' wants a date, YYYY-MM-DD"), std::string::npos) << r.err;
+    }
+}
+
+// The two parts of a midnight leg, each converted with its day, read as
+// one recording: one time line through midnight, the join and the day change
+// marked, in every form and in the drawing; the carried slots named as the
+// user knows them.
+TEST_F(Cli, DumpJoinsFilesAndNamesSlots) {
+    std::string before;
+    std::string after;
+    for (int k = 1; k <= 50; ++k) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%.17g 52.1 13.0 3000 1.0 0.5 80.0\n", (86400 - k * 0.2) / 3600);
+        before.insert(0, line);
+        std::snprintf(line, sizeof line, "%.17g 52.2 13.1 3000 1.1 0.6 81.0\n", k * 0.2 / 3600);
+        after += line;
+    }
+    spit(path("before.nav"), before);
+    spit(path("after.nav"), after);
+    ASSERT_EQ(run({path("before.nav"), path("before.bin"), "365"}).status, 0);
+    ASSERT_EQ(run({path("after.nav"), path("after.bin"), "366"}).status, 0);
+    const std::string a = path("before.bin").string();
+    const std::string b = path("after.bin").string();
+    Result r = runDump({"--brief", "--join", a, b});
+    EXPECT_EQ(r.out,
+              a + " + " + b +
+                  ": findings, 100 records, 23:59:50.000000 to 24:00:10.000000, 5 Hz, 1 gap missing "
+                  "0.200000 s, 0 backward steps, 0 repeated times, 0 midnight crossings, 1 join, 1 day "
+                  "change\n");
+    EXPECT_EQ(r.status, 3); // the 00:00:00 sample is not in the records
+    r = runDump({"--summary", "--join", "--names=lat,lon,,roll", a, b});
+    EXPECT_NE(r.out.find("  joins             1, each from the last record of the file before:\n"
+                         "                    record 50: 23:59:59.800000 to 24:00:00.200000, 0.400000 s\n"
+                         "  day changes       1, the records' day changing:\n"
+                         "                    record 50: 23:59:59.800000 to 24:00:00.200000, 0.400000 s\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n  lat               52.1 to 52.2\n  lon               13 to 13.1\n"
+                         "  slot5             80 to 81\n  roll              1 to 1.1\n"),
+              std::string::npos)
+        << r.out;
+    r = runDump({"--summary", "--json", "--join", a, b});
+    EXPECT_NE(r.out.find(",\"joins\":1,\"join\":[{\"record\":50,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(",\"day_changes\":1,\"day_change\":[{\"record\":50,"), std::string::npos) << r.out;
+    // Without --join each file is its own recording, as before.
+    r = runDump({"--brief", a, b});
+    EXPECT_EQ(r.out.find("join"), std::string::npos);
+    r = runDump({"--csv", "--names=lat,lon,heading,roll,pitch", a});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              "record,day,seconds,microseconds,time,lat,lon,heading,roll,pitch,mended_time");
+    r = runDump({"--json", "--names=lat", a});
+    EXPECT_NE(r.out.find("\"time\":\"23:59:50.000000\",\"lat\":52.1,\"slot2\":13,"), std::string::npos);
+    r = runDump({"--plot", path("leg.svg"), "--join", "--names=lat", a, b});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string svg = slurp(path("leg.svg"));
+    EXPECT_NE(svg.find(">join, next day</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">lat (slot1, text column 2)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">slot2 (text column 3)</text>"), std::string::npos);
+    // What --join and --names refuse.
+    const struct {
+        std::vector<Arg> args;
+        const char* err;
+    } refused[] = {
+        {{"--join", a, b},
+         "'--join' reads the files as one recording for '--summary', '--brief' or '--plot'"},
+        {{"--plot=x.svg", a, b}, "'--plot' draws one file, or with '--join' files as one recording"},
+        {{"--names=a,b,c,d,e,f", a}, "'--names': more names than the 5 carried slots"},
+        {{"--names=a,a", a}, "'--names': a name given twice"},
+        {{"--names=a\"b", a},
+         "'--names': a name with a control character, a quote, a backslash, '<', '>' or '&'"},
+    };
+    for (const auto& c : refused) {
+        r = runDump(c.args);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, std::string("trelvo-dump: ") + c.err +
+                             "\nTry 'trelvo-dump --help' for more information.\n");
+    }
+}
+
 TEST_F(Cli, DumpPlotsAFile) {
     spit(path("in.nav"), "10.5 1 2 3 4 5 6\n10.6 2 3 4 5 6 7\n11 3 4 5 6 7 8\n");
     ASSERT_EQ(run({path("in.nav"), path("in.bin"), "45"}).status, 0);

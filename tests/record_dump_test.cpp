@@ -20,9 +20,39 @@ std::string header(const DumpLayout& layout) {
 std::string line(const DumpLayout& layout, std::string_view fileField, std::uint64_t index,
                  const AttitudeRecord& record, LineSeconds mended = {}) {
     std::string text(dumpLineCapacity(layout), '\0');
-    text.resize(static_cast<std::size_t>(
-        writeDumpLine(text.data(), text.size(), layout, fileField, index, record, mended) - text.data()));
+    text.resize(static_cast<std::size_t>(writeDumpLine(text.data(), text.size(), layout, fileField, index,
+                                                       record, mended, recordTime(record)) -
+                                         text.data()));
     return text;
+}
+
+// A date and a time from the start of its day: across midnight, a month's
+// and a year's end, a leap day, and before the day's start.
+TEST(RecordDump, DateAndTime) {
+    const struct {
+        const char* date;
+        std::int64_t time;
+        const char* text;
+    } cases[] = {
+        {"2026-12-31", 36009000000, "2026-12-31T10:00:09.000000"},
+        {"2026-12-31", 86401000000, "2027-01-01T00:00:01.000000"},
+        {"2024-02-28", 86400000000 + 5, "2024-02-29T00:00:00.000005"},
+        {"2023-02-28", 86400000000, "2023-03-01T00:00:00.000000"},
+        {"1970-01-01", -1, "1969-12-31T23:59:59.999999"},
+        {"2026-06-30", 3 * 86400000000 + 3600000000, "2026-07-03T01:00:00.000000"},
+    };
+    for (const auto& c : cases) {
+        std::int64_t days = 0;
+        ASSERT_TRUE(parseDate(c.date, days)) << c.date;
+        EXPECT_EQ(dumpDateTime(days, c.time), c.text);
+    }
+    std::int64_t days = -1;
+    EXPECT_TRUE(parseDate("1970-01-02", days));
+    EXPECT_EQ(days, 1);
+    for (const char* wrong : {"2026-13-01", "2026-04-31", "2026-4-1", "2026/01/01", "20260101", "0000-01-01",
+                              "2026-01-01T", "abcd-ef-gh"}) {
+        EXPECT_FALSE(parseDate(wrong, days)) << wrong;
+    }
 }
 
 TEST(RecordDump, TimeOfDayAsItIs) {

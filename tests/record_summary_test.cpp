@@ -1,9 +1,12 @@
 #include "core/attitude_record.hpp"
+#include "core/nav_sample.hpp"
+#include "records/record_dump.hpp"
 #include "records/record_summary.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -24,9 +27,11 @@ AttitudeRecord at(std::int64_t time, std::int32_t day = 7) {
 }
 
 // A record at a whole second whose time fields read one second early, as
-// the rounding of a time just below the second makes them.
+// the rounding of a time just below the second makes them (for about half
+// of the seconds: 10:00:01 and 10:00:05 are such, 10:00:02 is not).
 AttitudeRecord readEarly(std::int64_t time) {
     EXPECT_EQ(time % kSecond, 0);
+    EXPECT_TRUE(mayReadOneSecondEarly(static_cast<std::int32_t>(time / kSecond - 1)));
     AttitudeRecord record = at(time);
     --record.seconds;
     return record;
@@ -50,7 +55,7 @@ TEST(RecordSummary, FindsTheGapsStepsAndRoundingOfACraftedRecording) {
     std::vector<AttitudeRecord> records;
     std::int64_t t = kTen;
     for (int i = 0; i < 100; ++i, t += 200000) {
-        records.push_back(i == 10 || i == 25 ? readEarly(t) : at(t)); // records 0 to 99
+        records.push_back(i == 5 || i == 25 ? readEarly(t) : at(t)); // records 0 to 99
     }
     t += 1000000; // a gap of 1.2 s before record 100
     for (int i = 100; i < 150; ++i, t += 200000) {
@@ -65,7 +70,7 @@ TEST(RecordSummary, FindsTheGapsStepsAndRoundingOfACraftedRecording) {
     const std::int64_t beforeBack = t;
     records.push_back(at(t -= 500000)); // record 160: back 0.5 s
     records.push_back(at(t));           // record 161: the same time again
-    const std::int64_t reset = kTen + 32 * kSecond;
+    const std::int64_t reset = kTen + 31 * kSecond;
     records.push_back(at(reset)); // record 162: back to a whole second, and on from there
     for (int i = 163; i < 167; ++i) {
         records.push_back(at(reset + std::int64_t{i - 162} * 200000));
@@ -99,37 +104,11 @@ TEST(RecordSummary, FindsTheGapsStepsAndRoundingOfACraftedRecording) {
     EXPECT_EQ(s->line.repeated.listed[0].record, 161u);
 
     ASSERT_EQ(s->rounding.count, 3u);
-    const std::uint64_t mended[] = {10, 25, 167};
+    const std::uint64_t mended[] = {5, 25, 167};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(s->rounding.listed[i].record, mended[i]);
     }
-    EXPECT_EQ(s->rounding.listed[0].time, kTen + kSecond); // read at 10:00:01 for 10:00:02
-}
-
-// At 1 Hz and slower a record read early is no step back: it is mended
-// where one second more brings its step closer to the recent interval, two
-// in a row too, and after a record that reads a microsecond early. A record
-// truly at a whole second before a gap stays as it is.
-TEST(RecordSummary, MendsRoundingAtOneHertzAndSlower) {
-    const struct {
-        std::vector<AttitudeRecord> records;
-        std::uint64_t mended;
-        std::uint64_t gaps;
-    } cases[] = {
-        {{at(kTen), readEarly(kTen + kSecond), readEarly(kTen + 2 * kSecond), at(kTen + 3 * kSecond)}, 2, 0},
-        {{at(kTen), at(kTen + kSecond - 1), readEarly(kTen + 2 * kSecond), at(kTen + 3 * kSecond),
-          at(kTen + 4 * kSecond)},
-         1,
-         0},
-        {{at(kTen), at(kTen + 2 * kSecond), readEarly(kTen + 4 * kSecond), at(kTen + 6 * kSecond)}, 1, 0},
-        {{at(kTen), at(kTen + kSecond), at(kTen + 2 * kSecond), at(kTen + 10 * kSecond)}, 0, 1},
-    };
-    for (const auto& c : cases) {
-        const auto s = summarize(c.records);
-        EXPECT_EQ(s->rounding.count, c.mended);
-        EXPECT_EQ(gapCount(s->line), c.gaps);
-        EXPECT_EQ(s->line.backward.count + s->line.repeated.count, 0u);
-    }
+    EXPECT_EQ(s->rounding.listed[0].time, kTen); // read at 10:00:00 for 10:00:01
 }
 
 TEST(RecordSummary, MedianIsTheShorterMiddleLength) {
@@ -210,7 +189,7 @@ TEST(RecordSummary, SlotRangesDaysAndBothForms) {
         "\"rate\":5,\"interval_exact\":true,\"gap_threshold\":0.300000,\"gap_count\":0,\"gap_time\":0.000000,"
         "\"gaps\":[],\"backward_steps\":0,\"backward\":[],\"midnight_crossings\":0,\"midnight\":[],"
         "\"repeated_times\":0,\"repeated\":[],"
-        "\"rounding_steps\":0,\"rounding\":[],\"slots\":{"
+        "\"rounding_steps\":0,\"rounding\":[],\"uncertain_times\":0,\"uncertain\":[],\"slots\":{"
         "\"slot1\":{\"min\":-1.5,\"max\":2.25,\"nan\":1,\"infinite\":0},"
         "\"slot2\":{\"min\":null,\"max\":null,\"nan\":1,\"infinite\":2},"
         "\"slot5\":{\"min\":0,\"max\":0,\"nan\":0,\"infinite\":0},"
@@ -230,54 +209,128 @@ TEST(RecordSummary, SlotRangesDaysAndBothForms) {
     EXPECT_NE(summaryText(*days, "d").find("days 1, 2, 3, 4 and more\n"), std::string::npos);
 }
 
-// A record at these seconds and microseconds of day 7.
-AttitudeRecord fields(std::int32_t seconds, std::int32_t microseconds, std::int32_t day = 7) {
-    AttitudeRecord record;
-    record.day = day;
-    record.seconds = seconds;
-    record.microseconds = microseconds;
-    return record;
+// The records of a text's times in decimal hours, as trelvo writes them
+// (a time of 0 is dropped), each shown with its settled time as the dump
+// shows it: "10:00:09.000000", continued past midnight.
+std::vector<AttitudeRecord> recordsOf(const std::vector<const char*>& hours) {
+    std::vector<AttitudeRecord> records;
+    for (const char* text : hours) {
+        NavSample sample;
+        sample.time = std::strtod(text, nullptr);
+        if (sample.time != 0) {
+            records.push_back(encodeAttitudeRecord(7, sample));
+        }
+    }
+    return records;
 }
 
-// The mending rule at its boundaries: a step exactly half a second shorter
-// than the recent interval is not mended; the recent interval of two steps
-// is the shorter; one second more that only reaches the time before is no
-// mend. The first record is mended from the two after it, never among equal
-// times, and the last of equal times is not either.
-TEST(RecordSummary, MendingAtItsBoundaries) {
+std::string settledTimes(const std::vector<AttitudeRecord>& records) {
+    RecordTimes times;
+    SettledRecords settled;
+    std::string shown;
+    const auto show = [&] {
+        for (std::size_t i = 0; i < settled.count; ++i) {
+            shown += (shown.empty() ? "" : " ") + dumpTimeOfDay(settled.records[i].time);
+        }
+    };
+    for (const AttitudeRecord& record : records) {
+        settleTimes(times, &record, settled);
+        show();
+    }
+    settleTimes(times, nullptr, settled);
+    show();
+    return shown;
+}
+
+// The mending on texts as they are written: every record's time is the one
+// written (to the microsecond, truncated), at every rate and spacing, where
+// the records tell it; where they do not, the record keeps its fields' time
+// and is counted as uncertain.
+TEST(RecordSummary, MendingGivesTheWrittenTimes) {
     const struct {
         const char* what;
-        std::vector<AttitudeRecord> records;
+        std::vector<const char*> hours;
+        const char* times; // as settled
         std::uint64_t mended;
+        std::uint64_t uncertain;
+        std::uint64_t gaps;
     } cases[] = {
-        {"half a second short",
-         {fields(10, 0), fields(11, 500000), fields(13, 0), fields(14, 0), fields(15, 500000)},
+        {"the first record read early at 1 Hz",
+         {"10.0025", "10.0027777778", "10.0030555556", "10.0033333333"},
+         "10:00:09.000000 10:00:10.000000 10:00:11.000000 10:00:11.999999",
+         1,
+         0,
          0},
-        {"the shorter of two",
-         {fields(10, 0), fields(11, 0), fields(13, 0), fields(14, 0), fields(15, 500000)},
+        {"a 6-minute series",
+         {"10.0", "10.1", "10.2", "10.3", "10.4", "10.5", "10.6", "10.7", "10.8", "10.9", "11.0"},
+         "10:00:00.000000 10:06:00.000000 10:12:00.000000 10:18:00.000000 10:24:00.000000 10:30:00.000000 "
+         "10:36:00.000000 10:42:00.000000 10:48:00.000000 10:54:00.000000 11:00:00.000000",
+         4,
+         0,
          0},
-        {"only up to the time before",
-         {fields(10, 0), fields(11, 0), fields(12, 0), fields(11, 0), fields(13, 0)},
+        {"equal times in a 1 Hz series: which of three equal records is 10:00:08 the records cannot tell",
+         {"10.002222222222222", "10.0025", "10.0025", "10.002777777777778", "10.003055555555556"},
+         "10:00:08.000000 10:00:08.000000 10:00:09.000000 10:00:10.000000 10:00:11.000000",
+         2,
+         2,
          0},
-        {"the first, read early",
-         {fields(29834, 0), fields(29835, 20001), fields(29835, 40001), fields(29835, 60001)},
+        {"equal times alone: a second the records cannot tell",
+         {"10.0025", "10.0025", "10.0025"},
+         "10:00:08.000000 10:00:08.000000 10:00:08.000000",
+         0,
+         1,
+         0},
+        {"a midnight crossing with its 00:00:00 sample (dropped), 17 digits",
+         {"23.999166666666667", "23.999444444444446", "23.999722222222221", "0", "0.00027777777777777778",
+          "0.00055555555555555556", "0.00083333333333333339"},
+         "23:59:57.000000 23:59:58.000000 23:59:59.000000 24:00:01.000000 24:00:02.000000 24:00:03.000000",
+         3,
+         0,
          1},
-        {"the first, at 2 Hz", {fields(10, 0), fields(11, 500000), fields(12, 0), fields(12, 500000)}, 0},
-        {"the first of two", {fields(10, 0), fields(11, 20000)}, 0},
-        {"equal times", {fields(37800, 0), fields(37800, 0), fields(37800, 0), fields(37800, 0)}, 0},
-        {"a second record read early", {fields(10, 0), fields(10, 0), fields(12, 0)}, 1},
+        {"a midnight crossing without it, 9 decimals",
+         {"23.999166667", "23.999444444", "23.999722222", "0.000277778", "0.000555556", "0.000833333"},
+         "23:59:57.000001 23:59:57.999998 23:59:58.999999 24:00:01.000000 24:00:02.000001 "
+         "24:00:02.999998",
+         0,
+         0,
+         1},
+        {"a restart, and its first record read early",
+         {"10.0025", "10.002777777777778", "10.003055555555556", "10.003333333333333", "9.0025",
+          "9.0027777777777782", "9.0030555555555551"},
+         "10:00:09.000000 10:00:10.000000 10:00:11.000000 10:00:12.000000 09:00:09.000000 "
+         "09:00:10.000000 09:00:11.000000",
+         4,
+         0,
+         0},
+        {"5 Hz across whole seconds, 9 decimals",
+         {"10.002444444", "10.002500000", "10.002555556", "10.002611111", "10.002666667", "10.002722222",
+          "10.002777778"},
+         "10:00:08.799998 10:00:09.000000 10:00:09.200001 10:00:09.399999 10:00:09.600001 "
+         "10:00:09.799999 10:00:10.000000",
+         1,
+         0,
+         0},
     };
     for (const auto& c : cases) {
-        const auto s = summarize(c.records);
+        const std::vector<AttitudeRecord> records = recordsOf(c.hours);
+        EXPECT_EQ(settledTimes(records), c.times) << c.what;
+        const auto s = summarize(records);
         EXPECT_EQ(s->rounding.count, c.mended) << c.what;
+        EXPECT_EQ(s->uncertain.count, c.uncertain) << c.what;
+        EXPECT_EQ(gapCount(s->line), c.gaps) << c.what;
+        EXPECT_EQ(s->line.backward.count, c.what[2] == 'r' ? 1u : 0u) << c.what; // the restart
     }
-    const auto first = summarize(cases[3].records);
-    EXPECT_EQ(first->line.firstTime, 29835 * kSecond);
-    EXPECT_EQ(gapCount(first->line), 0u);
-    const auto equal = summarize(cases[6].records);
-    EXPECT_EQ(equal->line.repeated.count, 3u);
-    EXPECT_EQ(medianInterval(equal->line), 0);
-    EXPECT_EQ(summaryVerdict(*equal), Verdict::Findings);
+}
+
+// Which seconds may read one second early is a matter of the arithmetic of
+// each: the double nearest 10:00:09 reads 10:00:08, the one nearest
+// 10:00:10 reads as it is, and no time below 10:00:10 reads 10:00:09 with
+// microseconds 0, so a record (10:00:09, 0) has one time.
+TEST(RecordSummary, OnlySomeSecondsMayReadEarly) {
+    EXPECT_TRUE(mayReadOneSecondEarly(36008));
+    EXPECT_FALSE(mayReadOneSecondEarly(36009));
+    EXPECT_FALSE(mayReadOneSecondEarly(-1));
+    EXPECT_FALSE(mayReadOneSecondEarly(std::numeric_limits<std::int32_t>::max()));
 }
 
 // The small files of a campaign, each with its verdict and brief line.
@@ -315,7 +368,7 @@ TEST(RecordSummary, VerdictAndBriefLineOfEachKindOfFile) {
         {"restart", restart, 0,
          "restart: findings, 101 records, 10:00:00.000000 to 10:00:00.000000, 50 Hz, 0 gaps, 1 backward "
          "step, "
-         "0 repeated times, 0 midnight crossings\n"},
+         "0 repeated times, 0 midnight crossings, 1 time uncertain by 1 s\n"},
         {"midnight", midnight, 0,
          "midnight: ok, 100 records, 23:59:59.000000 to 24:00:00.980000, 50 Hz, 0 gaps, 0 backward steps, "
          "0 repeated times, 1 midnight crossing\n"},
@@ -326,7 +379,7 @@ TEST(RecordSummary, VerdictAndBriefLineOfEachKindOfFile) {
          {at(kTen)},
          0,
          "one: ok, 1 record, 10:00:00.000000 to 10:00:00.000000, 0 gaps, 0 backward steps, 0 repeated times, "
-         "0 midnight crossings\n"},
+         "0 midnight crossings, 1 time uncertain by 1 s\n"},
         {"none",
          {},
          0,

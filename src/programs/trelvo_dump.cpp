@@ -30,14 +30,17 @@ namespace {
 std::string helpText() {
     return "Usage: trelvo-dump [OPTION]... FILE...\n"
            "Show the records of ORVEL binary attitude files, one line each: its index,\n"
-           "day, seconds, microseconds, time of day, and the values of\n"
+           "day, seconds and microseconds as written in the record, the time of day\n"
+           "that was written (mended where the record reads a second early; past\n"
+           "24:00 after midnight), and the values of\n"
            "slots " +
            carriedSlotsPhrase() +
            ". With FILE -, read standard input.\n"
            "\n"
            "      --csv      comma-separated values with a header row\n"
            "      --json     one JSON object per record and line\n"
-           "                 (both end with mended_time, the time to compute with)\n"
+           "                 (both end with mended_time, the same time in seconds on\n"
+           "                 one line through the days, the time to compute with)\n"
            "      --summary  in place of the records, each file summed up: its records,\n"
            "                 days, time, sampling interval, gaps, steps backwards,\n"
            "                 midnight crossings, repeated times, rounding steps and\n"
@@ -45,11 +48,26 @@ std::string helpText() {
            "                 object per file\n"
            "      --brief    in place of the records, one line per file with its\n"
            "                 verdict: ok, findings or failed\n"
+           "      --date=YYYY-MM-DD  the date of the first record's day: each CSV and\n"
+           "                 JSON line ends with its date and time (ISO 8601, the next\n"
+           "                 day's date after midnight), and the summary gives them\n"
+           "      --names=NAME,...  name the carried slots (in the order of the columns)\n"
+           "                 in the CSV header, the JSON keys, the summary and the plot\n"
+           "      --join     with --summary, --brief or --plot, read the files as one\n"
+           "                 recording in the order given (the parts of a midnight\n"
+           "                 leg, a flight's legs): one time line, the joins and the\n"
+           "                 day changes marked\n"
            "      --plot=OUT.svg, --plot OUT.svg  draw the carried slots of the one\n"
-           "                 FILE over the time of day into OUT.svg, a panel each,\n"
+           "                 FILE (or the files, with --join) over the time of day\n"
+           "                 into OUT.svg, a panel each,\n"
            "                 the gaps shaded\n"
            "  -h, --help     display this help and exit\n"
            "      --version  output version information and exit\n"
+           "\n"
+           "Times: time, mended_time and datetime are one time, the time written\n"
+           "to the text (as trelvo-check reads it), as a time of day, in seconds\n"
+           "from day 0, and as a date and time; day, seconds and microseconds are\n"
+           "the record's fields, which read a second early at some whole seconds.\n"
            "\n"
            "Exit status: 0 if every record is sound, 1 for a wrong command line,\n"
            "2 if a file could not be read, ends in a partial record, or has a\n"
@@ -181,7 +199,7 @@ bool dumpFile(const DumpSource& source, std::string_view name, const DumpLayout&
             char* const line = lineRoom(output, lineCapacity);
             commitLine(output, line,
                        writeDumpLine(line, lineCapacity, layout, fileField, r.index, r.record,
-                                     lineSeconds(times.mending, r.time)));
+                                     lineSeconds(times.mending, r.time), r.time));
         }
     };
     const bool sound = readRecords(
@@ -210,11 +228,35 @@ std::string unreadBrief(std::string_view name) {
     return escaped(name) + ": failed, not read\n";
 }
 
+// What --summary, --brief and --plot show beyond the records.
+struct ShownAs {
+    SummaryForm form = SummaryForm::Text;
+    DumpDate date;
+    SlotNames names;
+};
+
+// The name that files read as one recording are shown by: "a.bin + b.bin".
+std::string joinedName(std::span<const std::string_view> files) {
+    std::string name;
+    for (const std::string_view file : files) {
+        name += (name.empty() ? "" : " + ") + std::string(file);
+    }
+    return name;
+}
+
+// A closed summary in its form.
+std::string summaryInForm(const RecordSummary& summary, std::string_view name, const ShownAs& shown) {
+    return shown.form == SummaryForm::Json    ? summaryJson(summary, name, shown.date, shown.names)
+           : shown.form == SummaryForm::Brief ? summaryBrief(summary, name)
+                                              : summaryText(summary, name, shown.date, shown.names);
+}
+
 // Sums up one open file: as text, each file after a blank line but the
 // first shown, as one JSON object per line, or as one brief line. Returns
 // the file's status.
-int summarizeFile(const DumpSource& source, std::string_view name, SummaryForm form, bool& firstShown,
+int summarizeFile(const DumpSource& source, std::string_view name, const ShownAs& shown, bool& firstShown,
                   OutputBuffer& output) {
+    const SummaryForm form = shown.form;
     const auto summary = std::make_unique<RecordSummary>();
     FileContents contents;
     const bool sound = readRecords(
@@ -228,16 +270,10 @@ int summarizeFile(const DumpSource& source, std::string_view name, SummaryForm f
         return kStatusFailure;
     }
     closeSummary(*summary, contents.reserved.records, contents.partialBytes);
-    if (form == SummaryForm::Json) {
-        putText(output, summaryJson(*summary, name));
-    } else if (form == SummaryForm::Brief) {
-        putText(output, summaryBrief(*summary, name));
-    } else {
-        if (!firstShown) {
-            putText(output, "\n");
-        }
-        putText(output, summaryText(*summary, name));
+    if (form == SummaryForm::Text && !firstShown) {
+        putText(output, "\n");
     }
+    putText(output, summaryInForm(*summary, name, shown));
     firstShown = false;
     return worseStatus(sound ? kStatusSuccess : kStatusFailure, verdictStatus(summaryVerdict(*summary)));
 }
@@ -251,48 +287,94 @@ int finish(OutputBuffer& output, bool sound) {
     return sound ? kStatusSuccess : kStatusFailure;
 }
 
-// Draws the carried slots of one file (and sums it up, with --summary) into
-// an SVG file. The input is read to its end before the drawing's file is
-// opened, and a drawing's file that is the input itself is refused before
-// it is truncated.
-int plotFile(std::string_view name, const std::string& plotPath, bool withSummary, SummaryForm form) {
-    File input;
-    FileIdentity inputIdentity;
-    const bool standardInput = name == "-";
-    if (!standardInput) {
-        if (const int error = openForReading(std::string(name), input); error != 0) {
-            report(name, systemReason(error));
-            return kStatusFailure;
-        }
-    }
-    if (const int error = standardInput ? identifyStandard(StandardStream::Input, inputIdentity)
-                                        : identify(input, inputIdentity);
-        error != 0) {
-        report(name, systemReason(error));
-        return kStatusFailure;
-    }
-    const auto summary = std::make_unique<RecordSummary>();
-    const auto plot = std::make_unique<RecordPlot>();
-    FileContents contents;
+// Reads files, in the order given, as one recording into one summary (and
+// drawing, where there is one): the first record of each file after the
+// first is a join. Each file's identity is kept in identities. Returns
+// false where a file could not be opened or read to its end; sound tells
+// whether every file was sound.
+bool readJoined(std::span<const std::string_view> files, RecordSummary& summary, RecordPlot* plot,
+                std::vector<FileIdentity>& identities, bool& sound) {
+    std::uint64_t reserved = 0;
+    std::uint64_t partial = 0;
     SettledRecords settled;
-    const auto plotSettled = [&settled, &plot] {
-        for (std::size_t i = 0; i < settled.count; ++i) {
+    const auto plotSettled = [&settled, plot] {
+        for (std::size_t i = 0; plot != nullptr && i < settled.count; ++i) {
             addToPlot(*plot, settled.records[i]);
         }
     };
-    bool sound = readRecords(
-        DumpSource{standardInput ? nullptr : &input}, name,
-        [&](std::uint64_t, const AttitudeRecord& record) {
-            addToSummary(*summary, record, settled);
-            plotSettled();
-        },
-        contents);
-    if (!contents.readToEnd) {
+    sound = true;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const std::string_view name = files[f];
+        File input;
+        const bool standardInput = name == "-";
+        if (!standardInput) {
+            if (const int error = openForReading(std::string(name), input); error != 0) {
+                report(name, systemReason(error));
+                return false;
+            }
+        }
+        FileIdentity identity;
+        if (const int error =
+                standardInput ? identifyStandard(StandardStream::Input, identity) : identify(input, identity);
+            error != 0) {
+            report(name, systemReason(error));
+            return false;
+        }
+        identities.push_back(identity);
+        if (f != 0) {
+            joinNextFile(summary);
+        }
+        FileContents contents;
+        sound = readRecords(
+                    DumpSource{standardInput ? nullptr : &input}, name,
+                    [&](std::uint64_t, const AttitudeRecord& record) {
+                        addToSummary(summary, record, settled);
+                        plotSettled();
+                    },
+                    contents) &&
+                sound;
+        (void)closeFile(input);
+        if (!contents.readToEnd) {
+            return false;
+        }
+        reserved += contents.reserved.records;
+        partial += contents.partialBytes;
+    }
+    closeSummary(summary, reserved, partial, settled);
+    plotSettled();
+    return true;
+}
+
+// Sums up files read as one recording (--join).
+int summarizeJoined(std::span<const std::string_view> files, const ShownAs& shown) {
+    const auto summary = std::make_unique<RecordSummary>();
+    std::vector<FileIdentity> identities;
+    bool sound = true;
+    OutputBuffer output({writeStandardOutput, nullptr}, std::size_t{1} << 16);
+    if (!readJoined(files, *summary, nullptr, identities, sound)) {
+        if (shown.form == SummaryForm::Brief) {
+            putText(output, unreadBrief(joinedName(files)));
+        }
+        return worseStatus(kStatusFailure, finish(output, true));
+    }
+    putText(output, summaryInForm(*summary, joinedName(files), shown));
+    return worseStatus(finish(output, sound), verdictStatus(summaryVerdict(*summary)));
+}
+
+// Draws the carried slots of one file, or of files read as one recording
+// (and sums it up, with --summary), into an SVG file. The input is read to
+// its end before the drawing's file is opened, and a drawing's file that is
+// an input itself is refused before it is truncated.
+int plotFiles(std::span<const std::string_view> files, const std::string& plotPath, bool withSummary,
+              const ShownAs& shown) {
+    const auto summary = std::make_unique<RecordSummary>();
+    const auto plot = std::make_unique<RecordPlot>();
+    std::vector<FileIdentity> identities;
+    bool sound = true;
+    if (!readJoined(files, *summary, plot.get(), identities, sound)) {
         return kStatusFailure;
     }
-    closeSummary(*summary, contents.reserved.records, contents.partialBytes, settled);
-    plotSettled();
-    (void)closeFile(input);
+    const std::string name = joinedName(files);
 
     File output;
     FileIdentity outputIdentity;
@@ -304,11 +386,13 @@ int plotFile(std::string_view name, const std::string& plotPath, bool withSummar
         report(plotPath, systemReason(error));
         return kStatusFailure;
     }
-    if (const std::string refusal = sameAsInput(inputIdentity, outputIdentity); !refusal.empty()) {
-        report(plotPath, refusal);
-        return kStatusFailure;
+    for (const FileIdentity& inputIdentity : identities) {
+        if (const std::string refusal = sameAsInput(inputIdentity, outputIdentity); !refusal.empty()) {
+            report(plotPath, refusal);
+            return kStatusFailure;
+        }
     }
-    const std::string svg = plotSvg(*plot, *summary, name);
+    const std::string svg = plotSvg(*plot, *summary, name, shown.names);
     std::size_t written = 0;
     int error = outputIdentity.kind == FileKind::Regular ? truncateFile(output, 0) : 0;
     if (error == 0) {
@@ -326,9 +410,7 @@ int plotFile(std::string_view name, const std::string& plotPath, bool withSummar
         return sound ? kStatusSuccess : kStatusFailure;
     }
     OutputBuffer text({writeStandardOutput, nullptr}, std::size_t{1} << 16);
-    putText(text, form == SummaryForm::Json    ? summaryJson(*summary, name)
-                  : form == SummaryForm::Brief ? summaryBrief(*summary, name)
-                                               : summaryText(*summary, name));
+    putText(text, summaryInForm(*summary, name, shown));
     return worseStatus(finish(text, sound), verdictStatus(summaryVerdict(*summary)));
 }
 
@@ -360,13 +442,14 @@ int eachFile(std::span<const std::string_view> files, const OutputBuffer& output
     return status;
 }
 
-int summarize(std::span<const std::string_view> files, SummaryForm form) {
+int summarize(std::span<const std::string_view> files, const ShownAs& shown) {
+    const SummaryForm form = shown.form;
     OutputBuffer output({writeStandardOutput, nullptr}, std::size_t{1} << 20);
     bool firstShown = true;
     const int status = eachFile(
         files, output,
         [&](const DumpSource& source, std::string_view name) {
-            return summarizeFile(source, name, form, firstShown, output);
+            return summarizeFile(source, name, shown, firstShown, output);
         },
         [&](std::string_view name) {
             if (form == SummaryForm::Brief) {
@@ -383,18 +466,24 @@ int usageError(const std::string& problem) {
 }
 
 int run(const std::vector<std::string>& args) {
-    constexpr std::array<CommandOption, 8> kOptions{{{"--csv"},
-                                                     {"--json"},
-                                                     {"--summary"},
-                                                     {"--brief"},
-                                                     {"--plot", true},
-                                                     {"-h"},
-                                                     {"--help"},
-                                                     {"--version"}}};
+    constexpr std::array<CommandOption, 11> kOptions{{{"--csv"},
+                                                      {"--json"},
+                                                      {"--summary"},
+                                                      {"--brief"},
+                                                      {"--plot", true},
+                                                      {"--date", true},
+                                                      {"--names", true},
+                                                      {"--join"},
+                                                      {"-h"},
+                                                      {"--help"},
+                                                      {"--version"}}};
     DumpFormat format = DumpFormat::Table;
     bool summary = false;
     bool brief = false;
     std::string plotPath;
+    DumpDate date;
+    SlotNames names;
+    bool join = false;
     std::vector<std::string> operandFiles;
     CommandLine line(args, kOptions);
     for (CommandWord word; line.next(word);) {
@@ -402,8 +491,23 @@ int run(const std::vector<std::string>& args) {
             appendOperandFiles(operandFiles, word.text);
         } else if (word.kind == CommandWord::Kind::Unknown) {
             return usageError("unrecognized option '" + escaped(word.text) + "'");
+        } else if (word.kind == CommandWord::Kind::NoValue && word.text.starts_with("--date")) {
+            return usageError("'--date' wants a date, YYYY-MM-DD");
+        } else if (word.kind == CommandWord::Kind::NoValue && word.text.starts_with("--names")) {
+            return usageError("'--names' wants the carried slots' names, NAME,NAME,...");
+        } else if (word.text == "--names") {
+            if (const std::string problem = parseSlotNames(word.value, names); !problem.empty()) {
+                return usageError("'--names': " + problem);
+            }
+        } else if (word.text == "--join") {
+            join = true;
         } else if (word.kind == CommandWord::Kind::NoValue) {
             return usageError("'" + std::string(word.text) + "' wants the name of the drawing's file");
+        } else if (word.text == "--date") {
+            date.given = parseDate(word.value, date.days);
+            if (!date.given) {
+                return usageError("'--date' wants a date, YYYY-MM-DD, not '" + escaped(word.value) + "'");
+            }
         } else if (word.text == "--csv") {
             format = DumpFormat::Csv;
         } else if (word.text == "--json") {
@@ -430,20 +534,27 @@ int run(const std::vector<std::string>& args) {
     if (summary && format == DumpFormat::Csv) {
         return usageError("a summary is text or JSON, not CSV");
     }
+    if (join && !summary && plotPath.empty()) {
+        return usageError("'--join' reads the files as one recording for '--summary', '--brief' or '--plot'");
+    }
+    const ShownAs shown{summaryForm(format, brief), date, names};
     if (!plotPath.empty()) {
-        if (files.size() != 1) {
-            return usageError("'--plot' draws one file");
+        if (files.size() != 1 && !join) {
+            return usageError("'--plot' draws one file, or with '--join' files as one recording");
         }
         if (format != DumpFormat::Table && !summary) {
             return usageError("'--plot' shows no records; with '--summary' it sums the file up");
         }
-        return plotFile(files[0], plotPath, summary, summaryForm(format, brief));
+        return plotFiles(files, plotPath, summary, shown);
     }
 
     if (summary) {
-        return summarize(files, summaryForm(format, brief));
+        return join ? summarizeJoined(files, shown) : summarize(files, shown);
     }
-    const DumpLayout layout = dumpLayout(format, files);
+    DumpLayout layout = dumpLayout(format, files);
+    layout.withDate = date.given;
+    layout.date = date.days;
+    layout.names = names;
     const std::size_t lineCapacity = dumpLineCapacity(layout);
     OutputBuffer output({writeStandardOutput, nullptr}, std::max(std::size_t{1} << 20, 4 * lineCapacity));
     char* const header = lineRoom(output, lineCapacity);

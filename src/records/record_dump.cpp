@@ -2,12 +2,15 @@
 
 #include "cli/messages.hpp"
 #include "platform/utf8.hpp"
+#include "cli/messages.hpp"
+#include "time_line/time_line.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -15,7 +18,7 @@
 namespace {
 
 // What a column shows of a record.
-enum class Shown { Index, Day, Seconds, Microseconds, Time, Slot, MendedTime };
+enum class Shown { Index, Day, Seconds, Microseconds, Time, Slot, MendedTime, DateTime };
 
 // One column of every format: its name in the header and as the JSON key,
 // its width in the table (enough for the values of a day's records; a wider
@@ -47,6 +50,9 @@ constexpr std::size_t kSlotWidth = 14;
 // scripts found them).
 constexpr DumpColumn kMendedTimeColumn = {"mended_time", 18, Shown::MendedTime};
 
+// With a date only: the date and time of day, after every other column.
+constexpr DumpColumn kDateTimeColumn = {"datetime", 26, Shown::DateTime};
+
 // The columns of a line, in order, the same in the header and in every
 // format: the leading ones, each carried slot of the record, the mended time.
 constexpr auto kColumns = [] {
@@ -61,9 +67,26 @@ constexpr auto kColumns = [] {
 }();
 
 // The table, for a person, leaves the mended time out: its time of day says
-// it, and the lines stay within a wide terminal.
-constexpr std::size_t columnCount(DumpFormat format) {
-    return format == DumpFormat::Table ? kColumns.size() - 1 : kColumns.size();
+// it, and the lines stay within a wide terminal. A date adds its column.
+constexpr std::size_t columnCount(const DumpLayout& layout) {
+    return (layout.format == DumpFormat::Table ? kColumns.size() - 1 : kColumns.size()) +
+           (layout.withDate ? 1 : 0);
+}
+
+const DumpColumn& columnAt(const DumpLayout& layout, std::size_t i) {
+    return layout.withDate && i + 1 == columnCount(layout) ? kDateTimeColumn : kColumns[i];
+}
+
+// A column's name: a carried slot's as the user named it, where given.
+std::string_view columnName(const DumpLayout& layout, const DumpColumn& column) {
+    if (column.shown == Shown::Slot) {
+        for (std::size_t i = 0; i < kCarriedColumns.size(); ++i) {
+            if (kCarriedColumns[i].slot == column.slot && !layout.names[i].empty()) {
+                return layout.names[i];
+            }
+        }
+    }
+    return column.name;
 }
 
 constexpr std::string_view kFileName = "file";
@@ -121,8 +144,9 @@ struct TextWriter {
     }
     void timeOfDay(std::int64_t total);
     void lineSeconds(const LineSeconds& time);
-    void value(const DumpColumn& column, DumpFormat format, std::uint64_t index, const AttitudeRecord& record,
-               const LineSeconds& mended);
+    void dateTime(std::int64_t date, std::int64_t time);
+    void value(const DumpColumn& column, const DumpLayout& layout, std::uint64_t index,
+               const AttitudeRecord& record, const LineSeconds& mended, std::int64_t timeOfDay);
 };
 
 void TextWriter::timeOfDay(std::int64_t total) {
@@ -163,8 +187,30 @@ void TextWriter::lineSeconds(const LineSeconds& time) {
     sixDigits(static_cast<std::uint64_t>(fraction));
 }
 
-void TextWriter::value(const DumpColumn& column, DumpFormat format, std::uint64_t index,
-                       const AttitudeRecord& record, const LineSeconds& mended) {
+// Days since 1970-01-01 and a time of that day as "YYYY-MM-DDThh:mm:ss.ffffff".
+void TextWriter::dateTime(std::int64_t date, std::int64_t time) {
+    const std::int64_t days = time / kMicrosecondsPerDay - (time % kMicrosecondsPerDay < 0 ? 1 : 0);
+    const std::chrono::year_month_day ymd{
+        std::chrono::sys_days{std::chrono::days{static_cast<std::chrono::days::rep>(date + days)}}};
+    const auto digits = [this](std::uint64_t value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        p += count;
+    };
+    digits(static_cast<std::uint64_t>(std::max(0, static_cast<int>(ymd.year()))), 4);
+    put('-');
+    digits(static_cast<unsigned>(ymd.month()), 2);
+    put('-');
+    digits(static_cast<unsigned>(ymd.day()), 2);
+    put('T');
+    timeOfDay(time - days * kMicrosecondsPerDay);
+}
+
+void TextWriter::value(const DumpColumn& column, const DumpLayout& layout, std::uint64_t index,
+                       const AttitudeRecord& record, const LineSeconds& mended, std::int64_t timeOfDay) {
+    const DumpFormat format = layout.format;
     switch (column.shown) {
     case Shown::Index:
         number(index);
@@ -181,10 +227,10 @@ void TextWriter::value(const DumpColumn& column, DumpFormat format, std::uint64_
     case Shown::Time:
         if (format == DumpFormat::Json) {
             put('"');
-            timeOfDay(recordTime(record));
+            this->timeOfDay(timeOfDay);
             put('"');
         } else {
-            timeOfDay(recordTime(record));
+            this->timeOfDay(timeOfDay);
         }
         return;
     case Shown::Slot:
@@ -192,6 +238,15 @@ void TextWriter::value(const DumpColumn& column, DumpFormat format, std::uint64_
         return;
     case Shown::MendedTime:
         lineSeconds(mended);
+        return;
+    case Shown::DateTime:
+        if (format == DumpFormat::Json) {
+            put('"');
+        }
+        dateTime(layout.date, timeOfDay);
+        if (format == DumpFormat::Json) {
+            put('"');
+        }
         return;
     }
 }
@@ -202,7 +257,10 @@ constexpr std::size_t kColumnsRoom = [] {
     for (const DumpColumn& column : kColumns) {
         room += column.name.size() + 4 + std::max(column.width, kValueLimit); // "name": value,
     }
-    return room;
+    // The date and time: a date of 10 characters, "T" and a time of day;
+    // and the slots' names as the user may give them.
+    return room + kDateTimeColumn.name.size() + 4 + 11 + kValueLimit +
+           kCarriedColumns.size() * kSlotNameLimit;
 }();
 
 char separator(DumpFormat format) {
@@ -259,6 +317,78 @@ std::string dumpFileField(DumpFormat format, std::string_view name) {
         break;
     }
     return escaped(name);
+}
+
+std::string parseSlotNames(std::string_view text, SlotNames& names) {
+    names = SlotNames{};
+    std::size_t at = 0;
+    for (std::size_t i = 0;; ++i) {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        const std::string_view name = text.substr(at, end - at);
+        if (i == names.size()) {
+            return "more names than the " + std::to_string(names.size()) + " carried slots";
+        }
+        if (name.size() > kSlotNameLimit) {
+            return "a name longer than " + std::to_string(kSlotNameLimit) + " bytes";
+        }
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F ||
+                std::string_view("\"\\<>&").find(c) != std::string_view::npos) {
+                return "a name with a control character, a quote, a backslash, '<', '>' or '&'";
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (!name.empty() && names[j] == name) {
+                return "a name given twice";
+            }
+        }
+        names[i] = std::string(name);
+        if (end == text.size()) {
+            return {};
+        }
+        at = end + 1;
+    }
+}
+
+std::string slotName(const SlotNames& names, std::size_t carried) {
+    return names[carried].empty() ? "slot" + std::to_string(kCarriedColumns[carried].slot) : names[carried];
+}
+
+bool parseDate(std::string_view text, std::int64_t& days) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return false;
+    }
+    const auto number = [text](std::size_t at, std::size_t count, unsigned& value) {
+        value = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return false;
+            }
+            value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        }
+        return true;
+    };
+    unsigned year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || year == 0) {
+        return false;
+    }
+    const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(year)},
+                                           std::chrono::month{month}, std::chrono::day{day}};
+    if (!date.ok()) {
+        return false;
+    }
+    days = std::chrono::sys_days{date}.time_since_epoch().count();
+    return true;
+}
+
+std::string dumpDateTime(std::int64_t date, std::int64_t microseconds) {
+    std::array<char, 2 * kValueLimit> text{};
+    TextWriter writer{text.data()};
+    writer.dateTime(date, microseconds);
+    return {text.data(), writer.p};
 }
 
 std::string dumpTimeOfDay(std::int64_t microseconds) {
@@ -323,14 +453,15 @@ char* writeDumpHeader(char* out, [[maybe_unused]] std::size_t room, const DumpLa
         }
         w.put(separator(layout.format));
     }
-    for (std::size_t i = 0; i < columnCount(layout.format); ++i) {
+    for (std::size_t i = 0; i < columnCount(layout); ++i) {
+        const DumpColumn& column = columnAt(layout, i);
         if (i != 0) {
             w.put(separator(layout.format));
         }
         char* const start = w.p;
-        w.put(kColumns[i].name);
+        w.put(columnName(layout, column));
         if (table) {
-            w.alignRight(start, kColumns[i].width);
+            w.alignRight(start, column.width);
         }
     }
     w.put('\n');
@@ -340,7 +471,7 @@ char* writeDumpHeader(char* out, [[maybe_unused]] std::size_t room, const DumpLa
 
 char* writeDumpLine(char* out, [[maybe_unused]] std::size_t room, const DumpLayout& layout,
                     std::string_view fileField, std::uint64_t index, const AttitudeRecord& record,
-                    const LineSeconds& mended) {
+                    const LineSeconds& mended, std::int64_t timeOfDay) {
     assert(room >= dumpLineCapacity(layout) &&
            fileField.size() <= std::max(layout.fileWidth, layout.fileBytes));
     const bool table = layout.format == DumpFormat::Table;
@@ -359,18 +490,18 @@ char* writeDumpLine(char* out, [[maybe_unused]] std::size_t room, const DumpLayo
         }
         w.put(separator(layout.format));
     }
-    for (std::size_t i = 0; i < columnCount(layout.format); ++i) {
-        const DumpColumn& column = kColumns[i];
+    for (std::size_t i = 0; i < columnCount(layout); ++i) {
+        const DumpColumn& column = columnAt(layout, i);
         if (i != 0) {
             w.put(separator(layout.format));
         }
         if (json) {
             w.put('"');
-            w.put(column.name);
+            w.put(columnName(layout, column));
             w.put("\":");
         }
         char* const start = w.p;
-        w.value(column, layout.format, index, record, mended);
+        w.value(column, layout, index, record, mended, timeOfDay);
         if (table) {
             w.alignRight(start, column.width);
         }

@@ -6,6 +6,7 @@
 
 #include "core/attitude_record.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,13 +16,42 @@
 
 enum class DumpFormat { Table, Csv, Json };
 
+// The names that the user gives the carried slots (--names), in the order
+// of the dump's columns; an empty one keeps the slot's own name ("slot5").
+using SlotNames = std::array<std::string, kCarriedColumns.size()>;
+
+// The longest name a slot may be given.
+inline constexpr std::size_t kSlotNameLimit = 32;
+
+// The names of --names=A,B,...: at most one per carried slot, each of at
+// most kSlotNameLimit bytes of printable ASCII or UTF-8, with no comma,
+// quote, backslash, '<', '>' or '&' (so that it stands as it is in CSV,
+// JSON and the drawing); empty where the slot keeps its own. The problem in
+// words, or an empty text.
+std::string parseSlotNames(std::string_view text, SlotNames& names);
+
+// A carried slot's name (by its place in kCarriedColumns): the user's, or
+// its own.
+std::string slotName(const SlotNames& names, std::size_t carried);
 // How every line of one run is laid out.
 struct DumpLayout {
     DumpFormat format = DumpFormat::Table;
     bool withFile = false;     // a first column names the file
     std::size_t fileWidth = 0; // the widest file field in columns, or the table header's "file"
     std::size_t fileBytes = 0; // the longest file field in bytes (a shown character may take several)
+    bool withDate = false;     // a last column, the date and time (--date)
+    std::int64_t date = 0;     // the first record's day, as days since 1970-01-01
+    SlotNames names{};         // the carried slots' columns' names, where given
 };
+
+// A calendar date written YYYY-MM-DD (years 1 to 9999, a day that the
+// month has) as days since 1970-01-01; false for any other text.
+bool parseDate(std::string_view text, std::int64_t& days);
+
+// A time in microseconds from the start of the day date (days since
+// 1970-01-01), continued past midnight, as an ISO 8601 date and time of day:
+// "2026-12-17T10:00:09.000000"; a time past 24:00 on the next day's date.
+std::string dumpDateTime(std::int64_t date, std::int64_t microseconds);
 
 // The layout for showing these files: a file column when there are several.
 DumpLayout dumpLayout(DumpFormat format, std::span<const std::string_view> files);
@@ -84,10 +114,14 @@ struct LineSeconds {
 };
 
 // Write the header line (none for JSON), or one record's line (its index in
-// its file, the integer fields, the time of day, the carried slots in
-// their shortest exact form and the mended time in seconds), at out, which has room bytes, at least
-// dumpLineCapacity(layout); return the end of what was written. fileField
-// is the file's dumpFileField, or empty without a file column.
+// its file, the integer fields as written, the mended time of day, the
+// carried slots in their shortest exact form, the mended time in seconds
+// and, with a date, the date and time), at out, which has room bytes, at
+// least dumpLineCapacity(layout); return the end of what was written.
+// fileField is the file's dumpFileField, or empty without a file column.
+// timeOfDay is the mended time in microseconds from the start of the
+// file's first day, continued past midnight (past 24:00).
 char* writeDumpHeader(char* out, std::size_t room, const DumpLayout& layout);
 char* writeDumpLine(char* out, std::size_t room, const DumpLayout& layout, std::string_view fileField,
-                    std::uint64_t index, const AttitudeRecord& record, const LineSeconds& mended);
+                    std::uint64_t index, const AttitudeRecord& record, const LineSeconds& mended,
+                    std::int64_t timeOfDay);

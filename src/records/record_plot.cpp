@@ -262,7 +262,8 @@ PlotColumns plotColumns(const RecordPlot& plot, const RecordSummary& summary) {
     return columns;
 }
 
-std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::string_view name) {
+std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::string_view name,
+                    const SlotNames& names) {
     const auto columns = std::make_unique<PlotColumns>(plotColumns(plot, summary));
     const std::int64_t median = medianInterval(summary.line);
     const std::string width = std::to_string(static_cast<int>(kWidth));
@@ -329,8 +330,12 @@ std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::s
     // dark) that the summary lists, across every panel at the time stepped
     // to, each named above the first panel.
     const auto mark = [&](const Findings<TimeStep>& steps, std::string_view colour, std::string_view dash,
-                          std::string_view word) {
+                          const auto& wordOf) {
         for (std::size_t i = 0; i < steps.listedCount; ++i) {
+            const std::string_view word = wordOf(steps.listed[i]);
+            if (word.empty()) {
+                continue;
+            }
             const std::string at = coordinate(x(steps.listed[i].to));
             append(svg, {"<line x1=\"",
                          at,
@@ -356,8 +361,23 @@ std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::s
         }
     };
     if (plot.records != 0) {
-        mark(summary.line.backward, "#c0392b", " stroke-dasharray=\"4 3\"", "back");
-        mark(summary.line.midnight, "#333333", "", "midnight");
+        const auto word = [](std::string_view shown) { return [shown](const TimeStep&) { return shown; }; };
+        // Files read as one recording: each join (dotted, blue), and each
+        // change of the records' day (solid, dark), in one mark where a
+        // file begins the next day.
+        const auto atStep = [](const Findings<TimeStep>& steps, const TimeStep& step) {
+            return std::any_of(steps.listed.begin(),
+                               steps.listed.begin() + static_cast<std::ptrdiff_t>(steps.listedCount),
+                               [&step](const TimeStep& other) { return other.record == step.record; });
+        };
+        mark(summary.line.backward, "#c0392b", " stroke-dasharray=\"4 3\"", word("back"));
+        mark(summary.line.midnight, "#333333", "", word("midnight"));
+        mark(summary.joins, "#2471a3", " stroke-dasharray=\"2 2\"", [&](const TimeStep& step) {
+            return std::string_view(atStep(summary.dayChanges, step) ? "join, next day" : "join");
+        });
+        mark(summary.dayChanges, "#333333", "", [&](const TimeStep& step) {
+            return std::string_view(atStep(summary.joins, step) ? "" : "next day");
+        });
     }
 
     // One panel per carried slot: its frame, named above it by the slot and
@@ -372,8 +392,11 @@ std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::s
             low = std::min(low, columns->min[s][c]);
             high = std::max(high, columns->max[s][c]);
         }
-        const std::string panelName = "slot" + std::to_string(kCarriedColumns[s].slot) + " (text column " +
-                                      std::to_string(textColumnOf(kCarriedColumns[s].column)) + ")";
+        // "slot1 (text column 2)", or with a name "lat (slot1, text column 2)".
+        std::string panelName = names[s].empty() ? std::string() : names[s] + " (";
+        panelName += "slot" + std::to_string(kCarriedColumns[s].slot);
+        panelName += names[s].empty() ? " (" : ", ";
+        panelName += "text column " + std::to_string(textColumnOf(kCarriedColumns[s].column)) + ")";
         svg += "<rect x=\"" + coordinate(kLeft) + "\" y=\"" + coordinate(top) + "\" width=\"" +
                coordinate(static_cast<double>(kPlotColumns)) + "\" height=\"" + coordinate(kPanelHeight) +
                "\" fill=\"none\" stroke=\"#808080\"/>\n";

@@ -64,5 +64,7 @@ struct PlotColumns {
 
 PlotColumns plotColumns(const RecordPlot& plot, const RecordSummary& summary);
 
-// The whole SVG document, titled with the file's name as messages show it.
-std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::string_view name);
+// The whole SVG document, titled with the file's name as messages show it,
+// each panel named by the slot's name where the user gave one.
+std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::string_view name,
+                    const SlotNames& names = {});

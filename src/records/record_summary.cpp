@@ -21,58 +21,137 @@ template <typename T> void keepFirst(Findings<T>& findings, const T& finding) {
     ++findings.count;
 }
 
-// The middle one of the last three steps forward; of two, the shorter.
-std::int64_t recentInterval(const TimeMending& m) {
-    std::array<std::int64_t, 3> steps = m.recentSteps;
-    const std::size_t count = std::min(m.recentCount, steps.size());
-    std::sort(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(count));
-    return steps[(count - 1) / 2];
+// A step between two times as the time line measures it: across midnight,
+// from the time before to the next day's.
+std::int64_t lineStep(std::int64_t from, std::int64_t to) {
+    const std::int64_t step = to - from;
+    return crossesMidnight(step) ? step + kMicrosecondsPerDay : step;
 }
 
-// Settles record, the one at index, knowing the time of the record after
-// it when there is one.
-void settle(TimeMending& m, const AttitudeRecord& record, std::uint64_t index, const std::int64_t* nextTime,
-            SettledRecord& settled) {
-    const std::int64_t read = recordLineTime(record, m.firstDay);
-    const std::int64_t mended = read + kSecond;
-    settled.index = index;
-    settled.record = record;
-    settled.mended = false;
-    if (m.havePrevious && record.microseconds == 0 && record.seconds >= 0 && mended > m.previousTime &&
-        (nextTime == nullptr || mended <= *nextTime)) {
-        // Mended where one second more brings the step closer to the
-        // recent interval: the step is more than half a second shorter.
-        const std::int64_t step = read - m.previousTime;
-        settled.mended = m.recentCount == 0 ? step < 0 || (step == 0 && nextTime != nullptr)
-                                            : step < recentInterval(m) - kSecond / 2;
+// The time a text of exactly this many whole seconds gives a record (the
+// double nearest it), as (seconds, microseconds) in microseconds.
+std::int64_t wholeSecondsRead(std::int64_t seconds) {
+    const double hours = static_cast<double>(seconds) / 3600.0;
+    return std::int64_t{recordSeconds(hours)} * kSecond + recordMicroseconds(hours);
+}
+
+PendingRecord pendingOf(const AttitudeRecord& record, std::int32_t firstDay) {
+    PendingRecord pending;
+    pending.record = record;
+    pending.read = recordLineTime(record, firstDay);
+    if (record.microseconds == 0 && mayReadOneSecondEarly(record.seconds)) {
+        const std::int64_t s = record.seconds;
+        pending.twoCandidates = true;
+        // A time of 0 is dropped by trelvo: no text of 00:00:00 has a record.
+        pending.readLikely = s > 0 && wholeSecondsRead(s) == s * kSecond;
+        pending.laterLikely = wholeSecondsRead(s + 1) == s * kSecond;
     }
-    settled.time = settled.mended ? mended : read;
+    return pending;
+}
+
+const PendingRecord& pendingAt(const TimeMending& m, std::size_t i) {
+    return m.pending[(m.pendingStart + i) % m.pending.size()];
+}
+
+// The window's interval: the middle one of the last steps settled and of
+// the steps as read in the window, each of these taken over two steps and
+// halved (of two middle ones their mean); only those forward, as the time
+// line's intervals. Over two steps a record read a second early in between
+// moves nothing, and records that read early every other one, as whole
+// seconds at 1 Hz may, give their interval exactly.
+std::int64_t windowInterval(const TimeMending& m) {
+    std::array<std::int64_t, kMendingWindow + 3> steps{};
+    std::size_t count = 0;
+    const auto take = [&steps, &count](std::int64_t step) {
+        if (step > 0) {
+            steps[count++] = step;
+        }
+    };
+    for (std::size_t i = 0; i < std::min(m.recentCount, m.recentSteps.size()); ++i) {
+        take(m.recentSteps[i]);
+    }
+    const auto step = [&m](std::size_t i) {
+        return lineStep(pendingAt(m, i - 1).read, pendingAt(m, i).read);
+    };
+    for (std::size_t i = 2; i < m.pendingCount; ++i) {
+        take((step(i - 1) + step(i)) / 2);
+    }
+    if (m.pendingCount == 2 && count == 0) {
+        take(step(1));
+    }
+    if (count == 0) {
+        return 0;
+    }
+    std::sort(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(count));
+    return (steps[(count - 1) / 2] + steps[count / 2]) / 2;
+}
+
+// What taking the first pending record as read (0) or one second later
+// (1) costs at least, with the candidates of the records after it chosen
+// best: each step's distance from the window's interval, at most a second,
+// weighed before the unlikely candidates.
+std::array<std::int64_t, 2> candidateCosts(const TimeMending& m) {
+    const std::int64_t interval = windowInterval(m);
+    constexpr std::int64_t kDistanceWeight = 2 * kMendingWindow; // above any count of unlikely ones
+    constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max() / 4;
+    const auto stepCost = [interval](std::int64_t from, std::int64_t to) {
+        const std::int64_t step = lineStep(from, to);
+        const std::int64_t distance = step > interval ? step - interval : interval - step;
+        return std::min(distance, kSecond) * kDistanceWeight;
+    };
+    const auto unlikely = [](const PendingRecord& r, std::size_t k) -> std::int64_t {
+        return (k == 0 ? r.readLikely : r.laterLikely) ? 0 : 1;
+    };
+    const auto candidates = [](const PendingRecord& r) -> std::size_t { return r.twoCandidates ? 2 : 1; };
+    // From the last record of the window back to the first: the least cost
+    // of the steps after each candidate.
+    std::array<std::int64_t, 2> after{0, 0};
+    for (std::size_t i = m.pendingCount - 1; i > 0; --i) {
+        const PendingRecord& record = pendingAt(m, i - 1);
+        const PendingRecord& next = pendingAt(m, i);
+        std::array<std::int64_t, 2> before{kNever, kNever};
+        for (std::size_t k = 0; k < candidates(record); ++k) {
+            for (std::size_t j = 0; j < candidates(next); ++j) {
+                const std::int64_t cost = stepCost(record.read + static_cast<std::int64_t>(k) * kSecond,
+                                                   next.read + static_cast<std::int64_t>(j) * kSecond) +
+                                          unlikely(next, j) + after[j];
+                before[k] = std::min(before[k], cost);
+            }
+        }
+        after = before;
+    }
+    const PendingRecord& first = pendingAt(m, 0);
+    std::array<std::int64_t, 2> costs{kNever, kNever};
+    for (std::size_t k = 0; k < candidates(first); ++k) {
+        const std::int64_t time = first.read + static_cast<std::int64_t>(k) * kSecond;
+        costs[k] = (m.havePrevious ? stepCost(m.previousTime, time) : 0) + unlikely(first, k) + after[k];
+    }
+    return costs;
+}
+
+// Settles the first pending record.
+void settleFirst(TimeMending& m, SettledRecord& settled) {
+    const PendingRecord& pending = pendingAt(m, 0);
+    settled.index = m.settledCount++;
+    settled.record = pending.record;
+    settled.mended = false;
+    settled.uncertain = false;
+    if (pending.twoCandidates) {
+        const std::array<std::int64_t, 2> costs = candidateCosts(m);
+        settled.mended = costs[1] < costs[0];
+        settled.uncertain = costs[1] == costs[0];
+    }
+    settled.time = pending.read + (settled.mended ? kSecond : 0);
     settled.first = !m.havePrevious;
     settled.previousTime = m.previousTime;
-    if (m.havePrevious && settled.time > m.previousTime) {
-        m.recentSteps[m.recentCount % m.recentSteps.size()] = settled.time - m.previousTime;
+    if (m.havePrevious) {
+        m.recentSteps[m.recentCount % m.recentSteps.size()] = lineStep(m.previousTime, settled.time);
         ++m.recentCount;
     }
     m.havePrevious = true;
     m.previousTime = settled.time;
-}
-
-// Settles the first record, knowing the times of the two after it when
-// there are two.
-void settleFirst(TimeMending& m, const std::int64_t* second, const std::int64_t* third,
-                 SettledRecord& settled) {
-    const AttitudeRecord& first = m.pending[0];
-    const std::int64_t read = recordLineTime(first, m.firstDay);
-    const std::int64_t mended = read + kSecond;
-    const bool mend = first.microseconds == 0 && first.seconds >= 0 && second != nullptr &&
-                      third != nullptr && mended <= *second && *third > *second &&
-                      *third - *second < kSecond / 2 && *second - read > *third - *second + kSecond / 2;
-    settle(m, first, 0, nullptr, settled);
-    if (mend) {
-        settled.mended = true;
-        settled.time = mended;
-        m.previousTime = mended;
-    }
+    m.pendingStart = (m.pendingStart + 1) % m.pending.size();
+    --m.pendingCount;
 }
 
 // Takes a settled record into the time line, and gives it, and the time of
@@ -81,8 +160,23 @@ void takeSettled(RecordSummary& s, SettledRecord& settled) {
     if (settled.mended) {
         keepFirst(s.rounding, RoundingStep{settled.index, settled.time - kSecond});
     }
-    settled.previousTime = s.line.lastTime;
+    if (settled.uncertain) {
+        keepFirst(s.uncertain, RoundingStep{settled.index, settled.time});
+    }
+    const std::int64_t before = s.line.lastTime;
+    const bool first = s.line.times == 0;
+    settled.previousTime = before;
     settled.time = addTime(s.line, settled.index, settled.time);
+    if (!s.pendingJoins.empty() && s.pendingJoins.front() == settled.index) {
+        s.pendingJoins.erase(s.pendingJoins.begin());
+        if (!first) {
+            keepFirst(s.joins, TimeStep{settled.index, before, settled.time});
+        }
+    }
+    if (!first && settled.record.day != s.lastDay) {
+        keepFirst(s.dayChanges, TimeStep{settled.index, before, settled.time});
+    }
+    s.lastDay = settled.record.day;
 }
 
 // Text written into a string.
@@ -149,44 +243,41 @@ std::int64_t recordLineTime(const AttitudeRecord& record, std::int32_t firstDay)
     return days * kMicrosecondsPerDay + std::int64_t{record.seconds} * kSecond + record.microseconds;
 }
 
+bool mayReadOneSecondEarly(std::int32_t seconds) {
+    if (seconds < 0 || seconds == std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    // The latest time below seconds + 1 (the double nearest it, or the one
+    // before): the one whose twice-rounded product comes nearest to it.
+    double hours = static_cast<double>(std::int64_t{seconds} + 1) / 3600.0;
+    if (recordSeconds(hours) > seconds) {
+        hours = std::nextafter(hours, 0.0);
+    }
+    return recordSeconds(hours) == seconds && recordMicroseconds(hours) == 0;
+}
+
 void mendNext(TimeMending& m, const AttitudeRecord& record, SettledRecords& settled) {
     settled.count = 0;
-    const std::uint64_t index = m.taken++;
-    if (index == 0) {
+    if (m.taken++ == 0) {
         m.firstDay = record.day;
-        m.pending[0] = record;
-        return;
     }
-    if (index == 1) {
-        m.pending[1] = record;
-        return;
+    if (m.pendingCount == m.pending.size()) {
+        settleFirst(m, settled.records[settled.count++]);
     }
-    const std::int64_t next = recordLineTime(record, m.firstDay);
-    if (index == 2) {
-        const std::int64_t second = recordLineTime(m.pending[1], m.firstDay);
-        settleFirst(m, &second, &next, settled.records[settled.count++]);
-        settle(m, m.pending[1], 1, &next, settled.records[settled.count++]);
-    } else {
-        settle(m, m.pending[0], index - 1, &next, settled.records[settled.count++]);
-    }
-    m.pending[0] = record;
+    m.pending[(m.pendingStart + m.pendingCount) % m.pending.size()] = pendingOf(record, m.firstDay);
+    ++m.pendingCount;
 }
 
 void mendLast(TimeMending& m, SettledRecords& settled) {
     settled.count = 0;
-    if (m.taken == 0) {
-        return;
+    while (m.pendingCount != 0) {
+        settleFirst(m, settled.records[settled.count++]);
     }
-    if (m.taken <= 2) {
-        const std::int64_t second = recordLineTime(m.pending[1], m.firstDay);
-        settleFirst(m, m.taken == 2 ? &second : nullptr, nullptr, settled.records[settled.count++]);
-        if (m.taken == 2) {
-            settle(m, m.pending[1], 1, nullptr, settled.records[settled.count++]);
-        }
-    } else {
-        settle(m, m.pending[0], m.taken - 1, nullptr, settled.records[settled.count++]);
-    }
-    m.taken = 0;
+    // The next record taken starts a file again; the first day stays, for
+    // lineSeconds.
+    const std::int32_t firstDay = m.firstDay;
+    m = TimeMending{};
+    m.firstDay = firstDay;
 }
 
 void settleTimes(RecordTimes& times, const AttitudeRecord* record, SettledRecords& settled) {
@@ -235,6 +326,11 @@ void addToSummary(RecordSummary& s, const AttitudeRecord& record, SettledRecords
     for (std::size_t i = 0; i < settled.count; ++i) {
         takeSettled(s, settled.records[i]);
     }
+}
+
+void joinNextFile(RecordSummary& s) {
+    s.joined = true;
+    s.pendingJoins.push_back(s.records);
 }
 
 void addToSummary(RecordSummary& s, const AttitudeRecord& record) {
@@ -287,6 +383,13 @@ std::string summaryBrief(const RecordSummary& s, std::string_view name) {
     t << ", " << plural(s.line.backward.count, "backward step", "backward steps") << ", "
       << plural(s.line.repeated.count, "repeated time", "repeated times") << ", "
       << plural(s.line.midnight.count, "midnight crossing", "midnight crossings");
+    if (s.uncertain.count != 0) {
+        t << ", " << plural(s.uncertain.count, "time", "times") << " uncertain by 1 s";
+    }
+    if (s.joined) {
+        t << ", " << plural(s.joins.count, "join", "joins") << ", "
+          << plural(s.dayChanges.count, "day change", "day changes");
+    }
     if (s.partialBytes != 0) {
         t << ", partial record of " << plural(s.partialBytes, "byte", "bytes");
     }
@@ -297,12 +400,13 @@ std::string summaryBrief(const RecordSummary& s, std::string_view name) {
     return t.out;
 }
 
-std::string summaryText(const RecordSummary& s, std::string_view name) {
+std::string summaryText(const RecordSummary& s, std::string_view name, const DumpDate& date,
+                        const SlotNames& names) {
     assert(s.closed);
     Text t;
     constexpr std::string_view kIndent = "                    ";
     const auto label = [&t](std::string_view word) {
-        t << "  " << word << std::string(18 - word.size(), ' ');
+        t << "  " << word << std::string(word.size() < 18 ? 18 - word.size() : 1, ' ');
     };
     const auto step = [&t, kIndent](const TimeStep& shown) {
         t << kIndent << "record " << shown.record << ": " << timeText(shown.from) << " to "
@@ -323,6 +427,11 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
     if (s.records != 0) {
         label("time");
         t << timeText(s.line.firstTime) << " to " << timeText(s.line.lastTime) << '\n';
+        if (date.given) {
+            label("date and time");
+            t << dumpDateTime(date.days, s.line.firstTime) << " to "
+              << dumpDateTime(date.days, s.line.lastTime) << '\n';
+        }
     }
     const std::int64_t median = medianInterval(s.line);
     if (median != 0) {
@@ -360,6 +469,12 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
     findings(s.line.backward, "", ", the first:\n", step);
     label("midnight");
     findings(s.line.midnight, " crossed, the times after it continued past 24:00", "; the first:\n", step);
+    if (s.joined) {
+        label("joins");
+        findings(s.joins, ", each from the last record of the file before", "; the first:\n", step);
+        label("day changes");
+        findings(s.dayChanges, ", the records' day changing", "; the first:\n", step);
+    }
     label("repeated times");
     findings(s.line.repeated, "", ", the first:\n", [&t, kIndent](const TimeStep& repeated) {
         t << kIndent << "record " << repeated.record << ": " << timeText(repeated.to) << '\n';
@@ -370,8 +485,17 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
                  t << kIndent << "record " << r.record << ": " << timeText(r.time) << " for "
                    << timeText(r.time + kSecond) << '\n';
              });
-    for (const SlotRange& range : s.slots) {
-        label("slot" + std::to_string(range.slot));
+    if (s.uncertain.count != 0) {
+        label("uncertain times");
+        findings(s.uncertain, ", records that may be a second later, as read", "; the first:\n",
+                 [&t, kIndent](const RoundingStep& r) {
+                     t << kIndent << "record " << r.record << ": " << timeText(r.time) << " or "
+                       << timeText(r.time + kSecond) << '\n';
+                 });
+    }
+    for (std::size_t i = 0; i < s.slots.size(); ++i) {
+        const SlotRange& range = s.slots[i];
+        label(slotName(names, i));
         if (range.finite != 0) {
             t << realText(range.min) << " to " << realText(range.max);
         } else {
@@ -396,7 +520,8 @@ std::string summaryText(const RecordSummary& s, std::string_view name) {
     return t.out;
 }
 
-std::string summaryJson(const RecordSummary& s, std::string_view name) {
+std::string summaryJson(const RecordSummary& s, std::string_view name, const DumpDate& date,
+                        const SlotNames& names) {
     assert(s.closed);
     Text t;
     const auto time = [&t](std::string_view key, std::int64_t value) {
@@ -424,6 +549,12 @@ std::string summaryJson(const RecordSummary& s, std::string_view name) {
     } else {
         t << ",\"first_time\":null,\"last_time\":null";
     }
+    if (date.given && s.records != 0) {
+        t << ",\"first_datetime\":\"" << dumpDateTime(date.days, s.line.firstTime)
+          << "\",\"last_datetime\":\"" << dumpDateTime(date.days, s.line.lastTime) << '"';
+    } else if (date.given) {
+        t << ",\"first_datetime\":null,\"last_datetime\":null";
+    }
     const std::int64_t median = medianInterval(s.line);
     if (median != 0) {
         t << ",\"interval\":" << secondsText(median) << ",\"rate\":" << rateText(samplingRate(s.line))
@@ -439,6 +570,12 @@ std::string summaryJson(const RecordSummary& s, std::string_view name) {
     steps("backward", s.line.backward.listed.data(), s.line.backward.listedCount);
     t << ",\"midnight_crossings\":" << s.line.midnight.count;
     steps("midnight", s.line.midnight.listed.data(), s.line.midnight.listedCount);
+    if (s.joined) {
+        t << ",\"joins\":" << s.joins.count;
+        steps("join", s.joins.listed.data(), s.joins.listedCount);
+        t << ",\"day_changes\":" << s.dayChanges.count;
+        steps("day_change", s.dayChanges.listed.data(), s.dayChanges.listedCount);
+    }
     t << ",\"repeated_times\":" << s.line.repeated.count;
     steps("repeated", s.line.repeated.listed.data(), s.line.repeated.listedCount);
     t << ",\"rounding_steps\":" << s.rounding.count << ",\"rounding\":[";
@@ -447,10 +584,16 @@ std::string summaryJson(const RecordSummary& s, std::string_view name) {
         t << (i == 0 ? "" : ",") << "{\"record\":" << r.record << ",\"read\":\"" << timeText(r.time)
           << "\",\"mended\":\"" << timeText(r.time + kSecond) << "\"}";
     }
+    t << "],\"uncertain_times\":" << s.uncertain.count << ",\"uncertain\":[";
+    for (std::size_t i = 0; i < s.uncertain.listedCount; ++i) {
+        const RoundingStep& r = s.uncertain.listed[i];
+        t << (i == 0 ? "" : ",") << "{\"record\":" << r.record << ",\"read\":\"" << timeText(r.time)
+          << "\",\"or\":\"" << timeText(r.time + kSecond) << "\"}";
+    }
     t << "],\"slots\":{";
     for (std::size_t i = 0; i < s.slots.size(); ++i) {
         const SlotRange& range = s.slots[i];
-        t << (i == 0 ? "" : ",") << "\"slot" << std::uint64_t{range.slot} << "\":{";
+        t << (i == 0 ? "" : ",") << '"' << slotName(names, i) << "\":{";
         if (range.finite != 0) {
             t << "\"min\":" << realText(range.min) << ",\"max\":" << realText(range.max) << ',';
         } else {
