@@ -144,9 +144,12 @@ struct LineCase {
 // stops, the reader takes one line, then the kernel goes on. Each call
 // gets a random room, and the text is copied into storage of exactly its
 // size, so that a read beyond it shows under the sanitizers.
+// Over blank records, as a run writes them, every field that is not the
+// blank's is written: the output holds a blank with other records' fields.
 void expectKernelMatchesReader(const LineKernel& kernel, const std::string& text,
-                               const std::vector<LineCase>& lines, std::mt19937_64& random) {
+                               const std::vector<LineCase>& lines, std::mt19937_64& random, RecordForm form) {
     SCOPED_TRACE(kernel.name);
+    SCOPED_TRACE(form == RecordForm::whole ? "whole records" : "over blank records");
     const auto storage = std::make_unique<char[]>(text.size());
     std::memcpy(storage.get(), text.data(), text.size());
     const char* const first = storage.get();
@@ -157,8 +160,16 @@ void expectKernelMatchesReader(const LineKernel& kernel, const std::string& text
     std::size_t line = 0;
     while (line < lines.size()) {
         const std::size_t room = 1 + random() % 64;
+        if (form == RecordForm::overBlank) {
+            const auto blank = blankRecord(kDay);
+            for (std::size_t i = 0; i < room; ++i) {
+                unsigned char* const record = out.data() + i * kAttitudeRecordSize;
+                std::memcpy(record, blank.data(), kAttitudeRecordSize);
+                writeSampleFields(record, {-1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5}); // another record's
+            }
+        }
         const KernelStop stop =
-            convertCommonLines(kernel, first + lines[line].offset, last, out.data(), room, kDay, span);
+            convertCommonLines(kernel, first + lines[line].offset, last, out.data(), room, kDay, span, form);
         ASSERT_LE(stop.records, room);
         for (std::size_t i = 0; i < stop.records; ++i, ++line) {
             const LineCase& converted = lines[line];
@@ -208,9 +219,11 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheReaderDoes) {
         }
         total += lines.size();
         for (const LineKernel* kernel : runnableKernels()) {
-            expectKernelMatchesReader(*kernel, text, lines, random);
-            if (HasFatalFailure()) {
-                return;
+            for (const RecordForm form : {RecordForm::whole, RecordForm::overBlank}) {
+                expectKernelMatchesReader(*kernel, text, lines, random, form);
+                if (HasFatalFailure()) {
+                    return;
+                }
             }
         }
     }

@@ -159,24 +159,45 @@ inline std::int32_t recordMicroseconds(double t) {
 // The record of a sample with the day, as a value.
 AttitudeRecord encodeAttitudeRecord(std::int32_t day, const NavSample& sample);
 
+// The fields of a record that change from sample to sample, stored at out:
+// the time fields and the carried slots. Over a blank record of the day
+// (writeBlankRecord) they make the sample's record.
+inline void writeSampleFields(unsigned char* out, const NavSample& sample) {
+    storeBigEndian32(out + kSecondsOffset, static_cast<std::uint32_t>(recordSeconds(sample.time)));
+    storeBigEndian32(out + kMicrosecondsOffset, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
+    for (const CarriedColumn& carried : kCarriedColumns) {
+        storeBigEndian64(out + slotOffset(carried.slot),
+                         std::bit_cast<std::uint64_t>(sample.*carried.column));
+    }
+}
+
 // The same record's kAttitudeRecordSize bytes, stored at out, which has room
 // for them: the one place where records become bytes. It runs once per
 // sample, inline, and stores the fields straight from the sample.
 inline void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavSample& sample) {
     storeBigEndian32(out + kDayOffset, static_cast<std::uint32_t>(day));
-    storeBigEndian32(out + kSecondsOffset, static_cast<std::uint32_t>(recordSeconds(sample.time)));
-    storeBigEndian32(out + kMicrosecondsOffset, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
+    writeSampleFields(out, sample);
     // Each slot stored once: the carried ones, and zero in the reserved
     // ones. Zeroing all of them first and the carried ones over them costs
     // more where the processor meets the overlapping stores badly.
-    for (const CarriedColumn& carried : kCarriedColumns) {
-        storeBigEndian64(out + slotOffset(carried.slot),
-                         std::bit_cast<std::uint64_t>(sample.*carried.column));
-    }
     for (const std::size_t slot : kReservedSlots) {
         storeBigEndian64(out + slotOffset(slot), 0);
     }
 }
+
+// The bytes that every record of a run shares, stored at out: the day, and
+// zero in the reserved slots (and in the fields that writeSampleFields
+// fills). A run lays them once per place in its output buffer, and then
+// writes only each sample's fields over them.
+inline std::array<unsigned char, kAttitudeRecordSize> blankRecord(std::int32_t day) {
+    std::array<unsigned char, kAttitudeRecordSize> blank{};
+    storeBigEndian32(blank.data() + kDayOffset, static_cast<std::uint32_t>(day));
+    return blank;
+}
+
+// How a record is written: whole, or only its sample's fields over a blank
+// record of the run's day.
+enum class RecordForm { whole, overBlank };
 
 // A record read back from its kAttitudeRecordSize bytes.
 AttitudeRecord decodeAttitudeRecord(const unsigned char* bytes);

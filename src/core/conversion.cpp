@@ -25,6 +25,7 @@ ConversionResult convertWithKernel(NavInput& input, OutputBuffer& output, std::i
                                    const LineKernel* kernel) {
     NavSample sample;
     ConversionResult result;
+    output.setBlank(blankRecord(day)); // the kernel writes its records over blanks
     for (;;) {
         // The kernel: as many of the whole lines in the reader's buffer as
         // are of the common form, straight into the output.
@@ -33,14 +34,14 @@ ConversionResult convertWithKernel(NavInput& input, OutputBuffer& output, std::i
             if (output.error() != 0) {
                 break;
             }
-            const std::size_t room = output.freeRoom() / kAttitudeRecordSize;
-            const KernelStop stop =
-                convertCommonLines(*kernel, lines.data(), lines.data() + lines.size(), out, room, day, span);
+            const std::size_t room = output.blankRoom() / kAttitudeRecordSize;
+            const KernelStop stop = convertCommonLines(*kernel, lines.data(), lines.data() + lines.size(),
+                                                       out, room, day, span, RecordForm::overBlank);
             output.commit(stop.records * kAttitudeRecordSize);
             result.records += stop.records;
             consumeWholeLines(input, static_cast<std::size_t>(stop.stop - lines.data()), stop.records);
             if (stop.records == room) {
-                continue; // the output is full; more lines may follow
+                continue; // the room is used up; more lines may follow
             }
         }
         // The reader: one sample, which may begin a line that the kernel

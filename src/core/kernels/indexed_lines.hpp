@@ -213,10 +213,11 @@ inline std::size_t lineStride(const char* chunk, const std::uint32_t* index, std
 // every vector reading refuses (one of the common form that is neither
 // plain nor spaced); and near last, where a block or a number's load would pass it,
 // the scalar kernel takes the rest.
-template <IndexedLineReader Isa>
+template <IndexedLineReader Isa, RecordForm form>
 inline KernelStop convertIndexedLines(const char* first, const char* last, unsigned char* out,
                                       std::size_t room, std::int32_t day, TimeSpan& span) {
-    const KernelStop head = convertLinesScalar(first, last, out, std::min<std::size_t>(room, 1), day, span);
+    const KernelStop head =
+        convertLinesScalar<form>(first, last, out, std::min<std::size_t>(room, 1), day, span);
     if (head.records == 0) {
         return head;
     }
@@ -275,7 +276,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 ++taken;
             }
             for (std::size_t i = 0; i < taken; ++i) {
-                if (!acceptLine(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
+                if (!acceptLine<form>(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
                     return stopAt(line);
                 }
                 line = chunk + index[stride * (done + i) + stride - 1] + 1;
@@ -287,7 +288,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 LineValues values;
                 const char* const next = takeCommonLine(line, values);
                 if (next == nullptr ||
-                    !acceptLine(values, out + records * kAttitudeRecordSize, day, bounds)) {
+                    !acceptLine<form>(values, out + records * kAttitudeRecordSize, day, bounds)) {
                     return stopAt(line);
                 }
                 line = next;
@@ -302,8 +303,8 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 refusedLast = true;
                 if (refusedTwice || next != chunk + index[stride * done - 1] + 1) {
                     const std::size_t want = std::min(room - records, kBatchLines);
-                    const KernelStop run = convertLinesScalar(line, last, out + records * kAttitudeRecordSize,
-                                                              want, day, bounds);
+                    const KernelStop run = convertLinesScalar<form>(
+                        line, last, out + records * kAttitudeRecordSize, want, day, bounds);
                     records += run.records;
                     line = run.stop;
                     if (run.records < want) {
@@ -317,6 +318,6 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
     }
     span = bounds;
     const KernelStop rest =
-        convertLinesScalar(line, last, out + records * kAttitudeRecordSize, room - records, day, span);
+        convertLinesScalar<form>(line, last, out + records * kAttitudeRecordSize, room - records, day, span);
     return {rest.stop, records + rest.records};
 }
