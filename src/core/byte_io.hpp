@@ -87,15 +87,17 @@ public:
     // The bytes from room() on that hold the blank: a whole number of items,
     // at least one where the room for one is free. Lays the blank further
     // where none is ahead: as many places again as lie before it, from a
-    // few to the end of the buffer. room() must have been asked for an item
-    // first.
+    // few to a few hundred (so that a short output touches few pages it does
+    // not fill), and never past the last whole item. room() must have been
+    // asked for an item first.
     std::size_t blankRoom() {
         const std::size_t item = blank_.size();
         assert(item != 0 && used_ % item == 0 && capacity_ - used_ >= item);
         blanked_ = std::max(blanked_, used_); // what was committed holds the fixed bytes
         if (blanked_ - used_ < item) {
             const std::size_t end = capacity_ / item * item;
-            const std::size_t grown = std::min(end, blanked_ + std::max(blanked_, kFirstBlankItems * item));
+            const std::size_t step = std::clamp(blanked_, kFirstBlankItems * item, kLargestBlankItems * item);
+            const std::size_t grown = std::min(end, blanked_ + step);
             for (; blanked_ < grown; blanked_ += item) {
                 std::memcpy(buffer_.get() + blanked_, blank_.data(), item);
             }
@@ -105,6 +107,7 @@ public:
 
 private:
     static constexpr std::size_t kFirstBlankItems = 64;
+    static constexpr std::size_t kLargestBlankItems = 512;
 
     ByteSink sink_;
     std::size_t capacity_;
