@@ -48,10 +48,97 @@ inline constexpr std::array kNavShapes{
     NavShapeName{NavShape::Eighth, "eighth", "eighth column"},
 };
 
+// A mix: the same samples, each line written in one of a few shapes, so
+// that lines of different forms follow one another as in a recording that
+// changes its writer. A cycle takes each shape for its weight in lines, in
+// order, again and again; a draw takes each line's shape at random (from a
+// seed of its own, so the samples stay those of every shape), each shape
+// as often as its weight says. A mix costs what its lines' shapes cost,
+// weighted, when no line of one form slows the lines of another.
+struct NavMixPart {
+    NavShape shape;
+    unsigned weight;
+};
+
+struct NavMix {
+    std::string_view key;
+    std::string_view title;
+    bool drawn;                      // else a cycle
+    std::array<NavMixPart, 8> parts; // the parts of weight 0 are none
+    // For the cost guard, which holds mixes of its own: mixes that no
+    // measurement tuned the kernels on, so that a limit sees a cost come
+    // back on any mix and not only where it was once removed.
+    bool guard;
+};
+
+// The mixes, the measured ones first and then the cost guard's.
+inline constexpr std::array kNavMixes{
+    NavMix{"mix5",
+           "plain, 17 digits, exponent, tabs, CR LF drawn",
+           true,
+           {{{NavShape::Plain, 1},
+             {NavShape::Digits17, 1},
+             {NavShape::Exponent, 1},
+             {NavShape::Tabs, 1},
+             {NavShape::CrLf, 1}}},
+           false},
+    NavMix{"alternate",
+           "plain and exponent alternating",
+           false,
+           {{{NavShape::Plain, 1}, {NavShape::Exponent, 1}}},
+           false},
+    NavMix{"eighth10",
+           "an eighth column on a tenth of the lines, drawn",
+           true,
+           {{{NavShape::Plain, 9}, {NavShape::Eighth, 1}}},
+           false},
+    NavMix{"pairs",
+           "two exponent lines in every sixteen",
+           false,
+           {{{NavShape::Plain, 14}, {NavShape::Exponent, 2}}},
+           false},
+    NavMix{"mixall",
+           "every shape drawn",
+           true,
+           {{{NavShape::Plain, 1},
+             {NavShape::CrLf, 1},
+             {NavShape::Tabs, 1},
+             {NavShape::Aligned, 1},
+             {NavShape::Digits17, 1},
+             {NavShape::Exponent, 1},
+             {NavShape::Shortest, 1},
+             {NavShape::Eighth, 1}}},
+           true},
+    NavMix{"eighth25",
+           "an eighth column on a quarter of the lines, drawn",
+           true,
+           {{{NavShape::Plain, 3}, {NavShape::Eighth, 1}}},
+           true},
+    NavMix{"runs",
+           "runs of 40 plain and 40 aligned lines",
+           false,
+           {{{NavShape::Plain, 40}, {NavShape::Aligned, 40}}},
+           true},
+    NavMix{"third",
+           "17 digits on every third line, a rest on every fifth",
+           false,
+           {{{NavShape::Plain, 2},
+             {NavShape::Digits17, 1},
+             {NavShape::Plain, 1},
+             {NavShape::Eighth, 1},
+             {NavShape::Plain, 1},
+             {NavShape::Digits17, 1},
+             {NavShape::Shortest, 2}}},
+           true},
+};
+
 class NavTextGenerator {
 public:
     explicit NavTextGenerator(double startHour, NavShape shape = NavShape::Plain)
         : startHour_(startHour), shape_(shape) {}
+
+    // The shape of the lines from the next on.
+    void setShape(NavShape shape) { shape_ = shape; }
 
     // Appends the next sample's line to text.
     void appendLine(std::string& text) {
@@ -152,4 +239,31 @@ private:
     double longitude_ = 13.987654321;
     double altitude_ = 1234.56;
     double heading_ = 271.234;
+};
+
+// The shape of each line of a mix, in turn.
+class NavMixShapes {
+public:
+    explicit NavMixShapes(const NavMix& mix) : mix_(mix) {
+        for (const NavMixPart& part : mix.parts) {
+            total_ += part.weight;
+        }
+    }
+
+    NavShape next() {
+        unsigned at = mix_.drawn ? static_cast<unsigned>(draw_() % total_) : line_++ % total_;
+        for (const NavMixPart& part : mix_.parts) {
+            if (at < part.weight) {
+                return part.shape;
+            }
+            at -= part.weight;
+        }
+        return NavShape::Plain;
+    }
+
+private:
+    const NavMix& mix_;
+    unsigned total_ = 0;
+    unsigned line_ = 0;
+    std::mt19937_64 draw_{20261217};
 };

@@ -431,6 +431,51 @@ TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
     }
 }
 
+// The short way to the microseconds takes the whole part of the exact
+// product, moved by half the double's spacing, and leaves only the times
+// within a hair of a whole microsecond to the two roundings one after the
+// other. Held here to the general way, which does the two roundings on every
+// time: every 50 Hz time of a day, both as the double nearest it and as its
+// nine decimals read back (as a unit writes it), with the doubles beside
+// each, and times on either side of whole microseconds.
+void expectShortMicrosecondsAsGeneral(double t) {
+    ASSERT_EQ(recordMicroseconds(t), record_detail::microsecondsInGeneral(t)) << std::hexfloat << t;
+    ASSERT_EQ(recordMicroseconds(-t), record_detail::microsecondsInGeneral(-t)) << std::hexfloat << t;
+}
+
+TEST(AttitudeRecord, ShortMicrosecondsAgreeWithTheGeneralWayOnEvery50HzTimeOfADay) {
+    for (std::int64_t k = 0; k < std::int64_t{24} * 3600 * 50; ++k) {
+        const double nearest = static_cast<double>(k) / 180000.0;
+        const auto nanohours = (k * 1'000'000'000 + 90'000) / 180'000;
+        const double written = static_cast<double>(nanohours) / 1e9; // both exact: one rounding
+        for (const double t : {nearest, written}) {
+            expectShortMicrosecondsAsGeneral(t);
+            expectShortMicrosecondsAsGeneral(std::nextafter(t, 0.0));
+            expectShortMicrosecondsAsGeneral(std::nextafter(t, 100.0));
+        }
+    }
+}
+
+TEST(AttitudeRecord, ShortMicrosecondsAgreeWithTheGeneralWayBesideWholeMicroseconds) {
+    // Whole microseconds across the usual times' binades, and the 64 doubles
+    // either side of each: the products that lie just below, on and just
+    // above a whole number, where the first rounding can decide.
+    std::mt19937_64 random(20261217);
+    std::uniform_int_distribution<int> binade(-14, 18);
+    for (int i = 0; i < 20'000; ++i) {
+        const double hours = std::ldexp(1.0 + std::generate_canonical<double, 53>(random), binade(random));
+        const double whole = std::floor(hours * 3.6e9);
+        double t = whole / 3.6e9;
+        for (int step = 0; step < 64; ++step) {
+            t = std::nextafter(t, 0.0);
+        }
+        for (int step = 0; step < 129; ++step) {
+            expectShortMicrosecondsAsGeneral(t);
+            t = std::nextafter(t, 1e300);
+        }
+    }
+}
+
 TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnEveryWholeSecond) {
     if (!kExtendedLongDouble) {
         GTEST_SKIP() << "long double has no 64-bit significand on this host";

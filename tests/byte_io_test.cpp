@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -76,6 +77,46 @@ TEST(OutputBuffer, WritesNothingAfterAFailedWrite) {
     EXPECT_EQ(recording.writes, (std::vector<std::size_t>{8}));
     EXPECT_TRUE(recording.bytes.empty());
     EXPECT_EQ(output.error(), ENOSPC);
+}
+
+// Items written over a blank hold its fixed bytes in every write, across
+// flushes, where the writer sets only its own bytes; whole items committed
+// over places not yet laid keep them too. The blank is laid as far as asked,
+// a few items first and then doubling, never past the last whole item.
+TEST(OutputBuffer, ItemsOverABlankKeepItsFixedBytes) {
+    for (const std::size_t capacity : {std::size_t{30}, std::size_t{31}, std::size_t{3000}}) {
+        SCOPED_TRACE(capacity);
+        RecordingSink recording;
+        OutputBuffer output(recording.sink(), capacity);
+        const std::vector<unsigned char> blank = {7, 0, 9};
+        output.setBlank(blank);
+        std::vector<unsigned char> expected;
+        for (unsigned char i = 0; i < 250; ++i) {
+            unsigned char* const at = output.room(3);
+            if (i % 7 == 3) { // a whole item, as the reader writes one
+                at[0] = 7;
+                at[1] = i;
+                at[2] = 9;
+                output.commit(3);
+            } else {
+                const std::size_t room = output.blankRoom();
+                ASSERT_GE(room, 3u);
+                ASSERT_EQ(room % 3, 0u);
+                ASSERT_LE(room, capacity / 3 * 3);
+                const std::size_t items = std::min<std::size_t>(room / 3, 250 - i);
+                for (std::size_t k = 0; k < items; ++k) {
+                    at[3 * k + 1] = static_cast<unsigned char>(i + k);
+                }
+                output.commit(3 * items);
+                i = static_cast<unsigned char>(i + items - 1);
+            }
+        }
+        ASSERT_EQ(output.flush(), 0);
+        for (unsigned i = 0; i < 250; ++i) {
+            expected.insert(expected.end(), {7, static_cast<unsigned char>(i), 9});
+        }
+        EXPECT_EQ(recording.bytes, expected);
+    }
 }
 
 } // namespace

@@ -144,9 +144,12 @@ struct LineCase {
 // stops, the reader takes one line, then the kernel goes on. Each call
 // gets a random room, and the text is copied into storage of exactly its
 // size, so that a read beyond it shows under the sanitizers.
+// Over blank records, as a run writes them, every field that is not the
+// blank's is written: the output holds a blank with other records' fields.
 void expectKernelMatchesReader(const LineKernel& kernel, const std::string& text,
-                               const std::vector<LineCase>& lines, std::mt19937_64& random) {
+                               const std::vector<LineCase>& lines, std::mt19937_64& random, RecordForm form) {
     SCOPED_TRACE(kernel.name);
+    SCOPED_TRACE(form == RecordForm::whole ? "whole records" : "over blank records");
     const auto storage = std::make_unique<char[]>(text.size());
     std::memcpy(storage.get(), text.data(), text.size());
     const char* const first = storage.get();
@@ -157,8 +160,16 @@ void expectKernelMatchesReader(const LineKernel& kernel, const std::string& text
     std::size_t line = 0;
     while (line < lines.size()) {
         const std::size_t room = 1 + random() % 64;
+        if (form == RecordForm::overBlank) {
+            const auto blank = blankRecord(kDay);
+            for (std::size_t i = 0; i < room; ++i) {
+                unsigned char* const record = out.data() + i * kAttitudeRecordSize;
+                std::memcpy(record, blank.data(), kAttitudeRecordSize);
+                writeSampleFields(record, {-1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5}); // another record's
+            }
+        }
         const KernelStop stop =
-            convertCommonLines(kernel, first + lines[line].offset, last, out.data(), room, kDay, span);
+            convertCommonLines(kernel, first + lines[line].offset, last, out.data(), room, kDay, span, form);
         ASSERT_LE(stop.records, room);
         for (std::size_t i = 0; i < stop.records; ++i, ++line) {
             const LineCase& converted = lines[line];
@@ -208,15 +219,60 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheReaderDoes) {
         }
         total += lines.size();
         for (const LineKernel* kernel : runnableKernels()) {
-            expectKernelMatchesReader(*kernel, text, lines, random);
-            if (HasFatalFailure()) {
-                return;
+            for (const RecordForm form : {RecordForm::whole, RecordForm::overBlank}) {
+                expectKernelMatchesReader(*kernel, text, lines, random, form);
+                if (HasFatalFailure()) {
+                    return;
+                }
             }
         }
     }
     // Both kinds of line are well represented.
     EXPECT_GT(common, total / 3);
     EXPECT_LT(common, total * 9 / 10);
+}
+
+// Lines of the vector readings' forms among lines that they refuse, in the
+// patterns that a vector kernel meets them in: one refused line between
+// taken ones, refused lines in runs of every length up to beyond a batch
+// (where the scalar reference takes lines without trying the readings
+// first), lines with a rest (more entries in the index than the others), and
+// aligned lines after plain ones. Each line is located by the line feed of
+// the one before, and every record is the reader's.
+TEST(LineKernel, MixedFormsGiveTheReadersRecords) {
+    const std::vector<std::string> forms = {
+        "12.5 52.123456789 13.987654321 1234.56 +1.2345 0.456 271.234\n",             // plain
+        "12.5 52.123456789 13.987654321 1234.56 +1.2345 0.456 271.234 52.12345678\n", // a rest
+        "12.5 5.2123456789012345e+01 1.3987654321e1 1234.56 1.2345 0.456 271.234\n",  // exponents
+        "12.5\t52.123456789\t13.987654321\t1234.56\t+1.2345\t0.456\t271.234\n",       // tabs
+        "  12.5    52.123456789 13.987654321  1234.56 +1.2345   0.456 271.234\n",     // aligned
+        "12.500000000000001 52.123456789012345 13.9876543210123 1234.56 1 2 3\n",     // 17 digits
+    };
+    std::mt19937_64 random(20261217);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        std::vector<LineCase> lines;
+        std::size_t form = 0;
+        std::size_t run = 0;
+        while (text.size() < 20000) {
+            if (run == 0) {
+                form = random() % forms.size();
+                run = 1 + random() % (round % 2 == 0 ? 3 : 50);
+            }
+            --run;
+            lines.push_back(
+                {text.size(), forms[form].size(), isCommonLine(forms[form]), readerLine(forms[form])});
+            text += forms[form];
+        }
+        for (const LineKernel* kernel : runnableKernels()) {
+            for (const RecordForm recordForm : {RecordForm::whole, RecordForm::overBlank}) {
+                expectKernelMatchesReader(*kernel, text, lines, random, recordForm);
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
 }
 
 TEST(LineKernel, LinesOfTheFormThatNeedCare) {

@@ -14,12 +14,18 @@
 
 // Takes a complete sample into the run: false, and nothing changed, when it
 // is dropped; else widens the span with its time, writes its record at out
-// (kAttitudeRecordSize bytes, which must be free) and returns true.
+// (kAttitudeRecordSize bytes, which must be free; over a blank record of the
+// day, only the sample's fields) and returns true.
+template <RecordForm form = RecordForm::whole>
 inline bool acceptSample(const NavSample& sample, std::int32_t day, TimeSpan& span, unsigned char* out) {
     if (sample.time == 0.0) {
         return false;
     }
     include(span, sample.time);
-    writeAttitudeRecord(out, day, sample);
+    if constexpr (form == RecordForm::whole) {
+        writeAttitudeRecord(out, day, sample);
+    } else {
+        writeSampleFields(out, sample);
+    }
     return true;
 }

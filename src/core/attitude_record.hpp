@@ -118,53 +118,86 @@ double roundedMicroProduct(double t);
 // Microseconds of t: the remainder of roundedMicroProduct(t) by 1 000 000,
 // truncated toward zero; -2147483648 when the product is infinite.
 inline std::int32_t recordMicroseconds(double t) {
-    using record_detail::roundsUp;
     const auto bits = std::bit_cast<std::uint64_t>(t);
     if (!record_detail::isUsualTime(bits)) {
         return record_detail::microsecondsInGeneral(t);
     }
-    // significand * 3 515 625 (3 600 000 000 = 3 515 625 * 2^10) has 74 or
-    // 75 bits: 10 or 11 of them in high.
+    // The exact product X = significand * 3 515 625 (3 600 000 000 =
+    // 3 515 625 * 2^10) has 74 or 75 bits, held as high:low (10 or 11 in
+    // high), and t * 3 600 000 000 is X * 2^-fraction, fraction 24 to 56: the
+    // product of a usual time is below 2^51, and every whole number there is
+    // a double. The two roundings take X to a multiple of u = 2^(bits - 64),
+    // then of g = 2^(bits - 53), both multiples of a whole number's 2^fraction;
+    // so the rounded product reaches a whole number N exactly when
+    // X + g / 2 does, but where X + g / 2 lies within u / 2 below N: there the
+    // first rounding decides (ties, and which way it went), and the two
+    // roundings are taken one after the other. That is a window of 2^-27 of
+    // a microsecond or less around the times of a day, taken by no 50 Hz time.
     const std::uint64_t significand = record_detail::significandOf(bits);
     constexpr std::uint64_t kOddFactor = 3515625;
     const std::uint64_t lowPart = (significand & 0xFFFF'FFFFu) * kOddFactor;
     const std::uint64_t highPart = (significand >> 32) * kOddFactor;
     const std::uint64_t low = lowPart + (highPart << 32);
     const std::uint64_t high = (highPart >> 32) + (low < lowPart ? 1u : 0u);
-    const auto shift = static_cast<unsigned>(10 + (high >> 10));
-    // To 64 bits; a carry out of 2^64 leaves 0 here.
-    std::uint64_t product = (high << (64 - shift)) | (low >> shift);
-    product += roundsUp(product, low & ((std::uint64_t{1} << shift) - 1), std::uint64_t{1} << (shift - 1));
-    // To 53 bits: the double is rounded * 2^(biased - 1054 + shift), and its
-    // whole part that shifted right by 2 to 35 bits.
-    std::uint64_t rounded = product >> 11;
-    rounded += roundsUp(rounded, product & 0x7FF, 0x400) + (static_cast<std::uint64_t>(product == 0) << 53);
+    const auto wide = static_cast<unsigned>(high >> 10); // 1 where X has 75 bits
+    const std::uint64_t halfGrid = std::uint64_t{1} << (20 + wide);
+    const std::uint64_t upLow = low + halfGrid;
+    const std::uint64_t upHigh = high + (upLow < low ? 1u : 0u);
     const auto biased = static_cast<unsigned>(bits >> 52) & 0x7FF;
-    const auto micro = static_cast<std::int32_t>((rounded >> (1054 - biased - shift)) % 1000000);
+    const unsigned fraction = 1065 - biased;
+    // A window of 2^10 (u / 2 or more) below the next whole number, and the
+    // same above, which a carry out of the fraction's bits leaves.
+    const std::uint64_t fractionMask = (std::uint64_t{1} << fraction) - 1;
+    if (((upLow + 1024) & fractionMask) < 2048) [[unlikely]] {
+        return record_detail::microsecondsInGeneral(t);
+    }
+    const std::uint64_t whole = (upHigh << (64 - fraction)) | (upLow >> fraction);
+    const auto micro = static_cast<std::int32_t>(whole % 1000000);
     return (bits >> 63) != 0 ? -micro : micro;
 }
 
 // The record of a sample with the day, as a value.
 AttitudeRecord encodeAttitudeRecord(std::int32_t day, const NavSample& sample);
 
+// The fields of a record that change from sample to sample, stored at out:
+// the time fields and the carried slots. Over a blank record of the day
+// (writeBlankRecord) they make the sample's record.
+inline void writeSampleFields(unsigned char* out, const NavSample& sample) {
+    storeBigEndian32(out + kSecondsOffset, static_cast<std::uint32_t>(recordSeconds(sample.time)));
+    storeBigEndian32(out + kMicrosecondsOffset, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
+    for (const CarriedColumn& carried : kCarriedColumns) {
+        storeBigEndian64(out + slotOffset(carried.slot),
+                         std::bit_cast<std::uint64_t>(sample.*carried.column));
+    }
+}
+
 // The same record's kAttitudeRecordSize bytes, stored at out, which has room
 // for them: the one place where records become bytes. It runs once per
 // sample, inline, and stores the fields straight from the sample.
 inline void writeAttitudeRecord(unsigned char* out, std::int32_t day, const NavSample& sample) {
     storeBigEndian32(out + kDayOffset, static_cast<std::uint32_t>(day));
-    storeBigEndian32(out + kSecondsOffset, static_cast<std::uint32_t>(recordSeconds(sample.time)));
-    storeBigEndian32(out + kMicrosecondsOffset, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
+    writeSampleFields(out, sample);
     // Each slot stored once: the carried ones, and zero in the reserved
     // ones. Zeroing all of them first and the carried ones over them costs
     // more where the processor meets the overlapping stores badly.
-    for (const CarriedColumn& carried : kCarriedColumns) {
-        storeBigEndian64(out + slotOffset(carried.slot),
-                         std::bit_cast<std::uint64_t>(sample.*carried.column));
-    }
     for (const std::size_t slot : kReservedSlots) {
         storeBigEndian64(out + slotOffset(slot), 0);
     }
 }
+
+// The bytes that every record of a run shares, stored at out: the day, and
+// zero in the reserved slots (and in the fields that writeSampleFields
+// fills). A run lays them once per place in its output buffer, and then
+// writes only each sample's fields over them.
+inline std::array<unsigned char, kAttitudeRecordSize> blankRecord(std::int32_t day) {
+    std::array<unsigned char, kAttitudeRecordSize> blank{};
+    storeBigEndian32(blank.data() + kDayOffset, static_cast<std::uint32_t>(day));
+    return blank;
+}
+
+// How a record is written: whole, or only its sample's fields over a blank
+// record of the run's day.
+enum class RecordForm { whole, overBlank };
 
 // A record read back from its kAttitudeRecordSize bytes.
 AttitudeRecord decodeAttitudeRecord(const unsigned char* bytes);

@@ -4,10 +4,14 @@
 // where they go, and the one output buffer that both programs write through.
 // Both seams report alike: 0, or the error number of what failed.
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
+#include <vector>
 
 struct ByteSource {
     // Reads up to size bytes into destination and sets got to their count,
@@ -66,10 +70,50 @@ public:
 
     int error() const { return error_; }
 
+    // Items of one size whose fixed bytes are laid once per place in the
+    // buffer, not once per item: from here on every byte committed is part of
+    // a whole item over this blank that leaves the blank's fixed bytes as
+    // they are (a whole item of the same fixed bytes does too), so a place
+    // that once held the blank or an item still holds those bytes when the
+    // next item comes. Nothing may be held when the blank is set. The blank
+    // is laid lazily, as far as items come (blankRoom), so that a short
+    // output touches no more of the buffer than it needs.
+    void setBlank(std::span<const unsigned char> blank) {
+        assert(used_ == 0 && !blank.empty() && blank.size() <= capacity_);
+        blank_.assign(blank.begin(), blank.end());
+        blanked_ = 0;
+    }
+
+    // The bytes from room() on that hold the blank: a whole number of items,
+    // at least one where the room for one is free. Lays the blank further
+    // where none is ahead: as many places again as lie before it, from a
+    // few to a few hundred (so that a short output touches few pages it does
+    // not fill), and never past the last whole item. room() must have been
+    // asked for an item first.
+    std::size_t blankRoom() {
+        const std::size_t item = blank_.size();
+        assert(item != 0 && used_ % item == 0 && capacity_ - used_ >= item);
+        blanked_ = std::max(blanked_, used_); // what was committed holds the fixed bytes
+        if (blanked_ - used_ < item) {
+            const std::size_t end = capacity_ / item * item;
+            const std::size_t step = std::clamp(blanked_, kFirstBlankItems * item, kLargestBlankItems * item);
+            const std::size_t grown = std::min(end, blanked_ + step);
+            for (; blanked_ < grown; blanked_ += item) {
+                std::memcpy(buffer_.get() + blanked_, blank_.data(), item);
+            }
+        }
+        return blanked_ - used_;
+    }
+
 private:
+    static constexpr std::size_t kFirstBlankItems = 64;
+    static constexpr std::size_t kLargestBlankItems = 512;
+
     ByteSink sink_;
     std::size_t capacity_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t used_ = 0;
     int error_ = 0;
+    std::vector<unsigned char> blank_;
+    std::size_t blanked_ = 0; // the places before it hold the blank's fixed bytes
 };

@@ -58,6 +58,7 @@ ConversionResult convertObserved(NavInput& input, OutputBuffer& output, std::int
     // kept, and what follows is read for the observer alone.
     bool stopped = false;
     TimeSpan afterStop;
+    output.setBlank(blankRecord(day)); // the kernel writes its records over blanks
     for (;;) {
         TimeSpan& runSpan = kMayGoOn && stopped ? afterStop : span;
         // The kernel: as many of the whole lines in the reader's buffer as
@@ -67,9 +68,9 @@ ConversionResult convertObserved(NavInput& input, OutputBuffer& output, std::int
             if (output.error() != 0) {
                 break;
             }
-            const std::size_t room = output.freeRoom() / kAttitudeRecordSize;
+            const std::size_t room = output.blankRoom() / kAttitudeRecordSize;
             const KernelStop stop = convertCommonLines(*kernel, lines.data(), lines.data() + lines.size(),
-                                                       out, room, day, runSpan);
+                                                       out, room, day, runSpan, RecordForm::overBlank);
             observer.lines(lines.data(), stop.stop, out, stop.records, input.line);
             if (!(kMayGoOn && stopped)) {
                 output.commit(stop.records * kAttitudeRecordSize);
@@ -77,7 +78,7 @@ ConversionResult convertObserved(NavInput& input, OutputBuffer& output, std::int
             }
             consumeWholeLines(input, static_cast<std::size_t>(stop.stop - lines.data()), stop.records);
             if (stop.records == room) {
-                continue; // the output is full; more lines may follow
+                continue; // the room is used up; more lines may follow
             }
         }
         // The reader: one sample, which may begin a line that the kernel

@@ -10,7 +10,10 @@
 
 nav_detail::InputBuffer::InputBuffer(ByteSource byteSource, std::size_t textCapacity)
     : source(byteSource), capacity(std::max(textCapacity, kMinimumInputCapacity)),
-      storage(std::make_unique<char[]>(capacity + 1)), next(storage.get()), last(storage.get()) {
+      storage(std::make_unique_for_overwrite<char[]>(capacity + 1)), next(storage.get()),
+      last(storage.get()) {
+    // Only what was read is ever looked at: zeroing the rest first would be
+    // most of the start-up of a run on a short file.
     *last = kSentinel;
 }
 

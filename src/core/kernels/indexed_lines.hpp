@@ -56,6 +56,7 @@ inline std::size_t appendOffsets(std::uint32_t* index, std::size_t count, std::u
     const auto found = static_cast<std::size_t>(std::popcount(bits));
     std::uint32_t* at = index + count;
     for (std::size_t group = 0; group < found; group += 8) {
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             at[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
             bits &= bits - 1;
@@ -163,47 +164,72 @@ inline constexpr std::size_t kBatchLines = 32;
 // first: plain and spaced lines.
 enum class Reading { plain, spaced };
 
-// Reads the numbers of line number lineNumber of the chunk, whose lines
-// take stride entries each in the index, in that reading; false when the
-// line is not of its form (as far as the vector kernel sees). A line of
-// seven columns takes seven entries: six blanks, then its line feed; one
-// with a rest after its seventh number (an eighth column, say) takes more:
-// the rest is the reader's to throw away, and only its length matters.
+// What became of a line that the index was asked for.
+enum class IndexedLine {
+    taken,   // its numbers read, and the index moved past its line feed
+    refused, // not of the reading's form (as far as the vector kernel sees)
+    beyond,  // the index ends before its line feed, or a number's load would pass the text
+};
+
+// The longest line that the index takes, in entries: seven for the numbers'
+// ends (the seventh the line feed where there is no rest), and more for
+// the columns of a rest.
+inline constexpr std::size_t kMaxLineEntries = 16;
+
+// Reads the numbers of the line that starts at start, whose entries in the
+// index start at cursor, in that reading; moves cursor past its line feed
+// when it takes the line. A line of seven columns takes seven entries: six
+// blanks, then its line feed; one with a rest after its seventh number (an
+// eighth column, say) takes more, up to the first line feed: the rest is the
+// reader's to throw away, and only its length matters. So a line with a rest
+// costs the lines after it nothing: each is found from the line feed of the
+// one before.
 template <IndexedLineReader Isa, Reading reading>
-inline bool takeIndexedLine(const char* chunk, const std::uint32_t* index, std::size_t stride,
-                            std::size_t lineNumber, LineValues& values) {
-    const std::uint32_t* const ends = index + stride * lineNumber;
-    const char* const start = lineNumber == 0 ? chunk : chunk + ends[-1] + 1;
+inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& cursor, const std::uint32_t* end,
+                                   std::uint32_t loadLimit, const char* start, LineValues& values) {
+    const std::uint32_t* const ends = cursor;
+    if (end - ends < static_cast<std::ptrdiff_t>(kColumns)) {
+        return IndexedLine::beyond;
+    }
     // Space and tab have bit 1 clear, the line feed has it set.
     unsigned separators = 0;
-    for (std::size_t column = 0; column + 1 < stride; ++column) {
+#pragma GCC unroll 6
+    for (std::size_t column = 0; column + 1 < kColumns; ++column) {
         separators |= static_cast<unsigned char>(chunk[ends[column]]);
     }
-    unsigned faults = (separators & 2) | (chunk[ends[stride - 1]] != '\n' ? 1 : 0) |
-                      (ends[stride - 1] - ends[kColumns - 1] >= kRestOfLineLimit ? 1 : 0);
+    // A plain line's numbers take 17 bytes at most, and one separator
+    // each: a longer line (17 digits, exponents) is refused before its
+    // numbers are read.
+    if ((separators & 2) != 0 ||
+        (reading == Reading::plain &&
+         chunk + ends[kColumns - 1] - start > static_cast<std::ptrdiff_t>(kColumns) * (kNumberLoad + 2))) {
+        return IndexedLine::refused;
+    }
+    std::size_t feed = kColumns - 1;
+    unsigned faults = 0;
     // Only the first separator of a run is indexed: a line feed may hide in
     // a run of the rest, which no number's reading would see. There, runs
     // of one separator only.
-    for (std::size_t column = kColumns - 1; column + 1 < stride; ++column) {
-        const char after = chunk[ends[column] + 1];
+    while (chunk[ends[feed]] != '\n') {
+        const char after = chunk[ends[feed] + 1];
         faults |= (after == ' ' || after == '\t' || after == '\n') ? 1 : 0;
-    }
-    faults |= Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values);
-    return faults == 0;
-}
-
-// The entries that the first line of the chunk takes in the index: the
-// first entry from the seventh on that is a line feed; kColumns where none
-// of the first kMaxStride is (the lines are then refused).
-inline constexpr std::size_t kMaxStride = 16;
-
-inline std::size_t lineStride(const char* chunk, const std::uint32_t* index, std::size_t entries) {
-    for (std::size_t stride = kColumns; stride <= std::min(entries, kMaxStride); ++stride) {
-        if (chunk[index[stride - 1]] == '\n') {
-            return stride;
+        if (++feed == kMaxLineEntries) {
+            return IndexedLine::refused;
+        }
+        if (ends + feed == end) {
+            return IndexedLine::beyond;
         }
     }
-    return kColumns;
+    if (ends[feed] > loadLimit) {
+        return IndexedLine::beyond;
+    }
+    faults |= (ends[feed] - ends[kColumns - 1] >= kRestOfLineLimit ? 1 : 0);
+    faults |= Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values);
+    if (faults != 0) {
+        return IndexedLine::refused;
+    }
+    cursor = ends + feed + 1;
+    return IndexedLine::taken;
 }
 
 // The lines of [first, last), a chunk at a time in three passes: index the
@@ -211,12 +237,16 @@ inline std::size_t lineStride(const char* chunk, const std::uint32_t* index, std
 // records. The first line goes to the scalar reference, so that a call on a
 // line of another form costs no more than that line. So does a line that
 // every vector reading refuses (one of the common form that is neither
-// plain nor spaced); and near last, where a block or a number's load would pass it,
-// the scalar kernel takes the rest.
-template <IndexedLineReader Isa>
+// plain nor spaced), and the lines after it go on from the index where its
+// line feed is there; where lines keep being refused, the scalar reference
+// takes the next ones without a vector reading first, twice as many each
+// time (up to a batch). Near last, where a block or a number's load would
+// pass it, the scalar kernel takes the rest.
+template <IndexedLineReader Isa, RecordForm form>
 inline KernelStop convertIndexedLines(const char* first, const char* last, unsigned char* out,
                                       std::size_t room, std::int32_t day, TimeSpan& span) {
-    const KernelStop head = convertLinesScalar(first, last, out, std::min<std::size_t>(room, 1), day, span);
+    const KernelStop head =
+        convertLinesScalar<form>(first, last, out, std::min<std::size_t>(room, 1), day, span);
     if (head.records == 0) {
         return head;
     }
@@ -225,98 +255,120 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
     std::size_t records = head.records;
     std::array<std::uint32_t, kChunkSize + kIndexSlack> index; // offsets in the chunk of its numbers' ends
     std::array<LineValues, kBatchLines> batch;
+    std::array<std::uint32_t, kBatchLines> feeds; // each batch line's line feed, in the chunk
     const auto stopAt = [&](const char* stop) {
         span = bounds;
         return KernelStop{stop, records};
     };
     std::size_t chunkSize = kFirstChunkSize;
-    bool refusedLast = false; // the vector reading refused the line before this one
+    std::size_t refusedRun = 0; // lines running that every vector reading refused
     while (records < room) {
         const char* const chunk = line;
+        const std::size_t planned = chunkSize;
         const std::size_t size =
-            std::min(chunkSize, static_cast<std::size_t>(last - chunk) / kBlockSize * kBlockSize);
+            std::min(planned, static_cast<std::size_t>(last - chunk) / kBlockSize * kBlockSize);
         chunkSize = std::min(2 * chunkSize, kChunkSize);
         // A separator that follows another is not indexed: the byte before
-        // the chunk is the line feed of the line before.
+        // the chunk is the line feed of the line before. Where none does, no
+        // number follows a run of blanks and no line starts with one: the
+        // spaced reading would read each line as the plain one does.
         std::size_t entries = 0;
         std::uint64_t follows = 1;
+        std::uint64_t runs = 0;
         for (std::size_t block = 0; block < size; block += kBlockSize) {
             const std::uint64_t separators = Isa::separatorBits(chunk + block);
+            const std::uint64_t following = separators & ((separators << 1) | follows);
+            runs |= following;
             entries = appendOffsets(index.data(), entries, static_cast<std::uint32_t>(block),
-                                    separators & ~((separators << 1) | follows));
+                                    separators & ~following);
             follows = separators >> 63;
         }
-        // The chunk's lines are read as taking as many entries as its first
-        // one. Their numbers' loads must not pass last.
-        const std::size_t stride = lineStride(chunk, index.data(), entries);
+        // The numbers' loads must not pass last.
         const auto loadLimit =
             static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kNumberLoad, 0));
-        std::size_t lines = std::min(entries / stride, room - records);
-        while (lines > 0 && index[stride * lines - 1] > loadLimit) {
-            --lines;
-        }
-        if (lines == 0) {
-            break;
-        }
+        const std::uint32_t* cursor = index.data();
+        const std::uint32_t* const end = index.data() + entries;
         // A line that one reading refuses is tried in the next; the reading
         // that takes it reads the chunk's lines after it.
         Reading reading = Reading::plain;
-        for (std::size_t done = 0; done < lines;) {
-            const std::size_t count = std::min(lines - done, kBatchLines);
+        bool inChunk = true;
+        while (inChunk && records < room) {
+            const std::size_t count = std::min(room - records, kBatchLines);
             std::size_t taken = 0;
-            while (reading == Reading::plain && taken < count &&
-                   takeIndexedLine<Isa, Reading::plain>(chunk, index.data(), stride, done + taken,
-                                                        batch[taken])) {
-                ++taken;
-            }
-            while (taken < count && takeIndexedLine<Isa, Reading::spaced>(chunk, index.data(), stride,
-                                                                          done + taken, batch[taken])) {
-                reading = Reading::spaced;
-                ++taken;
-            }
-            for (std::size_t i = 0; i < taken; ++i) {
-                if (!acceptLine(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
-                    return stopAt(line);
-                }
-                line = chunk + index[stride * (done + i) + stride - 1] + 1;
-                ++records;
-            }
-            done += taken;
-            refusedLast = refusedLast && taken == 0;
-            if (taken < count) {
-                LineValues values;
-                const char* const next = takeCommonLine(line, values);
-                if (next == nullptr ||
-                    !acceptLine(values, out + records * kAttitudeRecordSize, day, bounds)) {
-                    return stopAt(line);
-                }
-                line = next;
-                ++records;
-                ++done;
-                // A line with blanks before its line feed left that line
-                // feed out of the index, which no longer meets the lines; or
-                // two lines running were refused, and the next ones are
-                // likely of the same shape: the scalar reference takes a
-                // batch of lines, then a small chunk is indexed from there.
-                const bool refusedTwice = refusedLast;
-                refusedLast = true;
-                if (refusedTwice || next != chunk + index[stride * done - 1] + 1) {
-                    const std::size_t want = std::min(room - records, kBatchLines);
-                    const KernelStop run = convertLinesScalar(line, last, out + records * kAttitudeRecordSize,
-                                                              want, day, bounds);
-                    records += run.records;
-                    line = run.stop;
-                    if (run.records < want) {
-                        return stopAt(line);
+            IndexedLine outcome = IndexedLine::taken;
+            while (taken < count) {
+                const char* const start = cursor == index.data() ? chunk : chunk + cursor[-1] + 1;
+                if (reading == Reading::plain) {
+                    outcome = takeIndexedLine<Isa, Reading::plain>(chunk, cursor, end, loadLimit, start,
+                                                                   batch[taken]);
+                    if (outcome == IndexedLine::refused && runs != 0) {
+                        outcome = takeIndexedLine<Isa, Reading::spaced>(chunk, cursor, end, loadLimit, start,
+                                                                        batch[taken]);
+                        reading = outcome == IndexedLine::taken ? Reading::spaced : Reading::plain;
                     }
-                    chunkSize = kFirstChunkSize;
+                } else {
+                    outcome = takeIndexedLine<Isa, Reading::spaced>(chunk, cursor, end, loadLimit, start,
+                                                                    batch[taken]);
+                }
+                if (outcome != IndexedLine::taken) {
                     break;
                 }
+                feeds[taken++] = cursor[-1];
+            }
+            for (std::size_t i = 0; i < taken; ++i) {
+                if (!acceptLine<form>(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
+                    return stopAt(line);
+                }
+                line = chunk + feeds[i] + 1;
+                ++records;
+            }
+            if (taken != 0) {
+                refusedRun = 0;
+            }
+            if (outcome == IndexedLine::beyond) {
+                // Not one line in the chunk: near last, or a line longer
+                // than the largest chunk.
+                if (line == chunk && (size < planned || planned == kChunkSize)) {
+                    span = bounds;
+                    const KernelStop rest = convertLinesScalar<form>(
+                        line, last, out + records * kAttitudeRecordSize, room - records, day, span);
+                    return {rest.stop, records + rest.records};
+                }
+                break; // index from this line on, a larger chunk where none was taken
+            }
+            if (outcome == IndexedLine::taken || records == room) {
+                continue;
+            }
+            // Every reading refused the line: the scalar reference takes it,
+            // and where lines keep being refused, the next ones too.
+            ++refusedRun;
+            const std::size_t stretch =
+                refusedRun < 3
+                    ? 0
+                    : std::min(kBatchLines, std::size_t{1} << std::min<std::size_t>(refusedRun - 3, 5));
+            const std::size_t want = std::min(room - records, 1 + stretch);
+            const KernelStop run =
+                convertLinesScalar<form>(line, last, out + records * kAttitudeRecordSize, want, day, bounds);
+            records += run.records;
+            line = run.stop;
+            if (run.records < want) {
+                return stopAt(line);
+            }
+            // On from the index where the line feed before line is in it;
+            // else (blanks before it) from a small chunk there.
+            while (cursor != end && chunk + *cursor + 1 < line) {
+                ++cursor;
+            }
+            if (cursor == end || chunk + *cursor + 1 != line) {
+                chunkSize = kFirstChunkSize;
+                inChunk = false;
+            } else {
+                ++cursor;
             }
         }
     }
     span = bounds;
     const KernelStop rest =
-        convertLinesScalar(line, last, out + records * kAttitudeRecordSize, room - records, day, span);
+        convertLinesScalar<form>(line, last, out + records * kAttitudeRecordSize, room - records, day, span);
     return {rest.stop, records + rest.records};
 }

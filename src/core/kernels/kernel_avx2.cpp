@@ -158,19 +158,21 @@ struct Avx2Isa {
     }
 };
 
+template <RecordForm form>
 TRELVO_AVX2_TARGET __attribute__((flatten)) KernelStop convertLinesAvx2(const char* first, const char* last,
                                                                         unsigned char* out, std::size_t room,
                                                                         std::int32_t day, TimeSpan& span) {
-    return convertIndexedLines<Avx2Isa>(first, last, out, room, day, span);
+    return convertIndexedLines<Avx2Isa, form>(first, last, out, room, day, span);
 }
 
 } // namespace
 
-extern const LineKernel kAvx2Kernel{"avx2", TRELVO_AVX2_FEATURES, &convertLinesAvx2};
+extern const LineKernel kAvx2Kernel{"avx2", TRELVO_AVX2_FEATURES, &convertLinesAvx2<RecordForm::whole>,
+                                    &convertLinesAvx2<RecordForm::overBlank>};
 
 #else
 
 // No such kernel on other processors.
-extern const LineKernel kAvx2Kernel{"avx2", TRELVO_AVX2_FEATURES, nullptr};
+extern const LineKernel kAvx2Kernel{"avx2", TRELVO_AVX2_FEATURES, nullptr, nullptr};
 
 #endif

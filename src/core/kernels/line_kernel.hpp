@@ -33,6 +33,7 @@
 // features it is compiled for stated once, which the host check reads too;
 // line_kernels.cpp holds the one list of kernels, in order of preference.
 
+#include "core/attitude_record.hpp"
 #include "core/time_span.hpp"
 
 #include <cstddef>
@@ -64,6 +65,11 @@ struct LineKernel {
     std::string_view name;     // as the build option TRELVO_LINE_KERNEL and the tools name it
     std::string_view features; // the instruction-set features it needs, comma-separated; none for ""
     ConvertLines* convert;     // nullptr where this build has no such kernel
+    // The same conversion where each of the room records at out holds a
+    // blank record of the day already (blankRecord): only each sample's
+    // fields are written. A run's output buffer lays the blanks once per
+    // place (OutputBuffer::blankRoom).
+    ConvertLines* convertOverBlank;
 };
 
 // Every kernel, the fastest first and the scalar reference last.
@@ -82,6 +88,8 @@ bool lineKernelRuns(const LineKernel& kernel);
 // none at all (the name "none": nullptr, the reader alone).
 const LineKernel* chosenLineKernel();
 
-// The kernel's conversion, which must run on this host.
+// The kernel's conversion, which must run on this host; over blank records
+// where form says so.
 KernelStop convertCommonLines(const LineKernel& kernel, const char* first, const char* last,
-                              unsigned char* out, std::size_t room, std::int32_t day, TimeSpan& span);
+                              unsigned char* out, std::size_t room, std::int32_t day, TimeSpan& span,
+                              RecordForm form = RecordForm::whole);

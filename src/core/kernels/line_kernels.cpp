@@ -86,8 +86,10 @@ const LineKernel* chosenLineKernel() {
 }
 
 KernelStop convertCommonLines(const LineKernel& kernel, const char* first, const char* last,
-                              unsigned char* out, std::size_t room, std::int32_t day, TimeSpan& span) {
+                              unsigned char* out, std::size_t room, std::int32_t day, TimeSpan& span,
+                              RecordForm form) {
     assert(first <= last && (first == last || last[-1] == '\n'));
     assert(lineKernelRuns(kernel));
-    return kernel.convert(first, last, out, room, day, span);
+    return (form == RecordForm::whole ? kernel.convert : kernel.convertOverBlank)(first, last, out, room, day,
+                                                                                  span);
 }

@@ -53,6 +53,7 @@ const char* takeCommonLine(const char* p, LineValues& values) {
     return p + 1;
 }
 
+template <RecordForm form>
 KernelStop convertLinesScalar(const char* first, const char* last, unsigned char* out, std::size_t room,
                               std::int32_t day, TimeSpan& span) {
     TimeSpan bounds = span;
@@ -61,7 +62,7 @@ KernelStop convertLinesScalar(const char* first, const char* last, unsigned char
     LineValues values;
     while (line != last && records < room) {
         const char* const next = takeCommonLine(line, values);
-        if (next == nullptr || !acceptLine(values, out + records * kAttitudeRecordSize, day, bounds)) {
+        if (next == nullptr || !acceptLine<form>(values, out + records * kAttitudeRecordSize, day, bounds)) {
             break;
         }
         line = next;
@@ -71,5 +72,11 @@ KernelStop convertLinesScalar(const char* first, const char* last, unsigned char
     return {line, records};
 }
 
+template KernelStop convertLinesScalar<RecordForm::whole>(const char*, const char*, unsigned char*,
+                                                          std::size_t, std::int32_t, TimeSpan&);
+template KernelStop convertLinesScalar<RecordForm::overBlank>(const char*, const char*, unsigned char*,
+                                                              std::size_t, std::int32_t, TimeSpan&);
+
 // The reference needs no feature and runs everywhere.
-extern const LineKernel kScalarKernel{"scalar", "", &convertLinesScalar};
+extern const LineKernel kScalarKernel{"scalar", "", &convertLinesScalar<RecordForm::whole>,
+                                      &convertLinesScalar<RecordForm::overBlank>};

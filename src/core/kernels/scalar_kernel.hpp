@@ -22,10 +22,11 @@ using LineValues = std::array<double, 8>;
 // does: writes its record and widens the span; or, where its time is zero,
 // the run drops it: then false, nothing written, and the line is left to
 // the reader.
+template <RecordForm form>
 inline bool acceptLine(const LineValues& values, unsigned char* out, std::int32_t day, TimeSpan& span) {
     // column4 goes into no slot: left out, its value need not be formed.
-    return acceptSample({values[0], values[1], values[2], 0.0, values[4], values[5], values[6]}, day, span,
-                        out);
+    return acceptSample<form>({values[0], values[1], values[2], 0.0, values[4], values[5], values[6]}, day,
+                              span, out);
 }
 
 // Reads the line of the common form at p and returns the start of the next
@@ -33,6 +34,11 @@ inline bool acceptLine(const LineValues& values, unsigned char* out, std::int32_
 // the line's line feed.
 const char* takeCommonLine(const char* p, LineValues& values);
 
-// The scalar kernel's conversion.
+// The scalar kernel's conversion, its records whole or over blank records.
+template <RecordForm form>
 KernelStop convertLinesScalar(const char* first, const char* last, unsigned char* out, std::size_t room,
                               std::int32_t day, TimeSpan& span);
+extern template KernelStop convertLinesScalar<RecordForm::whole>(const char*, const char*, unsigned char*,
+                                                                 std::size_t, std::int32_t, TimeSpan&);
+extern template KernelStop convertLinesScalar<RecordForm::overBlank>(const char*, const char*, unsigned char*,
+                                                                     std::size_t, std::int32_t, TimeSpan&);
