@@ -432,9 +432,14 @@ TEST(RecordSummary, CoarseGapBoundary) {
     EXPECT_EQ(gapCount(line), IntervalCounts::kMostDistinct + 1);
 }
 
-} // namespace
-
-namespace {
+// A record with these fields, as written.
+AttitudeRecord fields(std::int32_t seconds, std::int32_t microseconds, std::int32_t day = 7) {
+    AttitudeRecord record;
+    record.day = day;
+    record.seconds = seconds;
+    record.microseconds = microseconds;
+    return record;
+}
 
 // A recording whose days jump to the farthest the summary takes and back,
 // 1 200 times: the time its gaps miss is beyond what 64 bits of
