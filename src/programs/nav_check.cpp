@@ -334,8 +334,8 @@ class Checker {
 public:
     explicit Checker(const CleanedSink* cleaned) : cleaned_(cleaned) {}
 
-    CheckReport run(ByteSource source) {
-        NavInput input(source);
+    CheckReport run(ByteSource source, std::size_t inputCapacity) {
+        NavInput input(source, inputCapacity);
         input.text = &text_;
         if (cleaned_ != nullptr) {
             startPart();
@@ -607,6 +607,6 @@ private:
 
 } // namespace
 
-CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned) {
-    return Checker(cleaned).run(source);
+CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned, std::size_t inputCapacity) {
+    return Checker(cleaned).run(source, inputCapacity);
 }
