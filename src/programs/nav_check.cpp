@@ -12,7 +12,6 @@
 #include "programs/trelvo_cli.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -191,17 +190,14 @@ const char* lineFeedAndBlanks(const char* p, const char* stop, std::size_t& blan
     return p;
 }
 
-#if defined(__SSE2__)
-// Set bits in each byte value: the words of sixteen bytes counted without a
-// library's population count.
-constexpr std::array<std::uint8_t, 256> kBitsSet = [] {
-    std::array<std::uint8_t, 256> bits{};
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        bits[i] = static_cast<std::uint8_t>(std::popcount(i));
-    }
-    return bits;
-}();
-#endif
+// The set bits of a 16-bit mask, without a library's population count.
+constexpr unsigned bitsSet16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+static_assert(bitsSet16(0xFFFFu) == 16 && bitsSet16(0x8001u) == 2 && bitsSet16(0) == 0);
 
 // Where the seventh word of a line of more than seven words begins; end
 // is the line feed.
@@ -213,7 +209,7 @@ const char* seventhWord(const char* p, const char* end) {
         const unsigned blanks = blankMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
         unsigned starts = ~blanks & ((blanks << 1) | blankBefore) & 0xFFFFu;
         blankBefore = blanks >> 15;
-        const std::size_t here = std::size_t{kBitsSet[starts & 0xFF]} + kBitsSet[starts >> 8];
+        const std::size_t here = bitsSet16(starts);
         if (count + here >= 7) {
             for (; count + 1 < 7; ++count) {
                 starts &= starts - 1;
