@@ -160,7 +160,7 @@ std::size_t byteSum(__m128i counts) {
 // before then: sixteen bytes at a time where the processor has the
 // instructions for it, each byte counting its blanks in the vector; stop is
 // the end of the kernel's lines, which no load passes.
-const char* lineFeedAndBlanks(const char* p, const char* stop, std::size_t& blanks) {
+const char* lineFeedAndBlanks(const char* p, [[maybe_unused]] const char* stop, std::size_t& blanks) {
     std::size_t count = 0;
 #if defined(__SSE2__)
     while (stop - p >= 16) {
