@@ -7,6 +7,7 @@
 #include "check/nav_check.hpp"
 #include "run_account.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +39,11 @@ int writePart(void* context, std::string_view bytes) {
     return 0;
 }
 
-Checked checkText(std::string_view text, std::size_t chunk) {
+Checked checkText(std::string_view text, std::size_t chunk, std::size_t capacity) {
     MemorySource source{text, chunk};
     Checked checked;
     const CleanedSink sink{startPart, writePart, &checked.parts};
-    checked.report = checkNavText(source.source(), &sink);
+    checked.report = checkNavText(source.source(), &sink, capacity);
     return checked;
 }
 
@@ -52,11 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) {
         return 0;
     }
+    // Reads from the smallest to a few blocks of the line kernels, into
+    // buffers from the smallest to twice the text.
     const std::size_t chunk = 1 + data[0] % 67;
+    const std::size_t capacity = kMinimumInputCapacity << (data[0] % 6);
+    const std::size_t wholeCapacity = std::max(2 * size, kMinimumInputCapacity);
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const Checked whole = checkText(text, std::size_t{1} << 20);
-    check(accountOf(whole.report) == convertedAccount(text, chunk), "the account is trelvo's run");
-    const Checked piecewise = checkText(text, chunk);
+    const Checked whole = checkText(text, wholeCapacity, wholeCapacity);
+    check(accountOf(whole.report) == convertedAccount(text, chunk, capacity), "the account is trelvo's run");
+    const Checked piecewise = checkText(text, chunk, capacity);
     check(reportText(piecewise.report, "f") == reportText(whole.report, "f"),
           "the report whatever the reads");
     check(briefLine(piecewise.report, "f") == briefLine(whole.report, "f"),

@@ -47,13 +47,14 @@ struct CleanedParts {
     }
 };
 
-CheckReport check(std::string_view text, CleanedParts* cleaned = nullptr, std::size_t chunk = 1 << 20) {
+CheckReport check(std::string_view text, CleanedParts* cleaned = nullptr, std::size_t chunk = 1 << 20,
+                  std::size_t capacity = kDefaultInputCapacity) {
     MemorySource source{text, chunk};
     if (cleaned == nullptr) {
-        return checkNavText(source.source());
+        return checkNavText(source.source(), nullptr, capacity);
     }
     const CleanedSink sink = cleaned->sink();
-    return checkNavText(source.source(), &sink);
+    return checkNavText(source.source(), &sink, capacity);
 }
 
 // trelvo's records of a text: what convert writes up to where it stops.
@@ -381,9 +382,10 @@ TEST(NavCheck, ItsAccountIsTrelvosRunAndItsReportTheSameWhateverTheReads) {
         const CheckReport report = check(text, &whole);
         ASSERT_EQ(accountOf(report), convertedAccount(text, std::size_t{1} << 20));
         const std::size_t chunk = 1 + random() % 97;
-        ASSERT_EQ(accountOf(report), convertedAccount(text, chunk));
+        const std::size_t capacity = kMinimumInputCapacity << (round % 6);
+        ASSERT_EQ(accountOf(report), convertedAccount(text, chunk, capacity));
         CleanedParts piecewise;
-        const CheckReport read = check(text, &piecewise, chunk);
+        const CheckReport read = check(text, &piecewise, chunk, capacity);
         ASSERT_EQ(jsonLine(read, "f"), jsonLine(report, "f")) << chunk;
         ASSERT_EQ(reportText(read, "f"), reportText(report, "f")) << chunk;
         ASSERT_EQ(piecewise.parts, whole.parts) << chunk;

@@ -28,10 +28,12 @@ inline RunAccount accountOf(const CheckReport& report) {
             report.completes ? report.spanLine : std::string()};
 }
 
-// convert()'s run of the text in reads of chunk bytes, records into memory.
-inline RunAccount convertedAccount(std::string_view text, std::size_t chunk) {
+// convert()'s run of the text in reads of chunk bytes into a buffer of
+// capacity bytes, records into memory.
+inline RunAccount convertedAccount(std::string_view text, std::size_t chunk,
+                                   std::size_t capacity = kDefaultInputCapacity) {
     MemorySource source{text, chunk};
-    NavInput input(source.source());
+    NavInput input(source.source(), capacity);
     MemorySink sink;
     OutputBuffer output(sink.sink(), std::size_t{64} * kAttitudeRecordSize);
     TimeSpan span;

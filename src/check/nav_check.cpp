@@ -14,7 +14,6 @@
 #include "time_line/time_line.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -162,7 +161,7 @@ std::size_t byteSum(__m128i counts) {
 // before then: sixteen bytes at a time where the processor has the
 // instructions for it, each byte counting its blanks in the vector; stop is
 // the end of the kernel's lines, which no load passes.
-const char* lineFeedAndBlanks(const char* p, const char* stop, std::size_t& blanks) {
+const char* lineFeedAndBlanks(const char* p, [[maybe_unused]] const char* stop, std::size_t& blanks) {
     std::size_t count = 0;
 #if defined(__SSE2__)
     while (stop - p >= 16) {
@@ -192,17 +191,14 @@ const char* lineFeedAndBlanks(const char* p, const char* stop, std::size_t& blan
     return p;
 }
 
-#if defined(__SSE2__)
-// Set bits in each byte value: the words of sixteen bytes counted without a
-// library's population count.
-constexpr std::array<std::uint8_t, 256> kBitsSet = [] {
-    std::array<std::uint8_t, 256> bits{};
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        bits[i] = static_cast<std::uint8_t>(std::popcount(i));
-    }
-    return bits;
-}();
-#endif
+// The set bits of a 16-bit mask, without a library's population count.
+constexpr unsigned bitsSet16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+static_assert(bitsSet16(0xFFFFu) == 16 && bitsSet16(0x8001u) == 2 && bitsSet16(0) == 0);
 
 // Where the seventh word of a line of more than seven words begins; end
 // is the line feed.
@@ -214,7 +210,7 @@ const char* seventhWord(const char* p, const char* end) {
         const unsigned blanks = blankMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
         unsigned starts = ~blanks & ((blanks << 1) | blankBefore) & 0xFFFFu;
         blankBefore = blanks >> 15;
-        const std::size_t here = std::size_t{kBitsSet[starts & 0xFF]} + kBitsSet[starts >> 8];
+        const std::size_t here = bitsSet16(starts);
         if (count + here >= 7) {
             for (; count + 1 < 7; ++count) {
                 starts &= starts - 1;
@@ -335,8 +331,8 @@ class Checker {
 public:
     explicit Checker(const CleanedSink* cleaned) : cleaned_(cleaned) {}
 
-    CheckReport run(ByteSource source) {
-        NavInput input(source);
+    CheckReport run(ByteSource source, std::size_t inputCapacity) {
+        NavInput input(source, inputCapacity);
         input.text = &text_;
         if (cleaned_ != nullptr) {
             startPart();
@@ -608,6 +604,6 @@ private:
 
 } // namespace
 
-CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned) {
-    return Checker(cleaned).run(source);
+CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned, std::size_t inputCapacity) {
+    return Checker(cleaned).run(source, inputCapacity);
 }

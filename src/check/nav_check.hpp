@@ -10,6 +10,7 @@
 
 #include "cli/verdict.hpp"
 #include "core/byte_io.hpp"
+#include "core/nav_reader.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -101,4 +102,7 @@ struct CleanedSink {
 
 // Reads the text to its end (or to a failed read) and reports on it. With a
 // sink, writes the cleaned text to it; after a failed write it writes no more.
-CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned = nullptr);
+// The reader's buffer holds inputCapacity bytes (tests and fuzzers choose
+// small ones; the report does not depend on it).
+CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned = nullptr,
+                         std::size_t inputCapacity = kDefaultInputCapacity);
