@@ -225,7 +225,7 @@ int discardRecords(void*, const unsigned char*, std::size_t) {
 // (records, span, where and why it stops) from the loop's own result.
 class Checker {
 public:
-    explicit Checker(const CleanedSink* cleaned) : cleaned_(cleaned) {}
+    Checker(const CleanedSink* cleaned, const RecordSink* records) : cleaned_(cleaned), records_(records) {}
 
     CheckReport run(ByteSource source) {
         NavInput input(source);
@@ -257,6 +257,7 @@ public:
                std::uint64_t line) {
         const char* written = first; // the cleaned text is written up to here
         const char* at = first;
+        std::size_t recordsFrom = 0; // the records are written up to here
         for (std::size_t i = 0; i < count; ++i, ++line) {
             const KernelLine shape = kernelLine(at, stop);
             ++report_.samples;
@@ -271,6 +272,10 @@ public:
             }
             const std::int64_t time = microsecondsOfDay(records + i * kAttitudeRecordSize, at);
             const bool crossed = addToTimeLine(*timeLine_, time, line);
+            if (crossed && records_ != nullptr) {
+                writeRecords(records + recordsFrom * kAttitudeRecordSize, i - recordsFrom, 1);
+                recordsFrom = i;
+            }
             if (cleaned_ != nullptr) {
                 // Lines that are their own cleaned text go out together.
                 if (crossed || !shape.single || !rest.empty() ||
@@ -287,6 +292,9 @@ public:
         }
         if (cleaned_ != nullptr) {
             writeCleaned({written, static_cast<std::size_t>(at - written)});
+        }
+        if (records_ != nullptr) {
+            writeRecords(records + recordsFrom * kAttitudeRecordSize, count - recordsFrom, 0);
         }
     }
 
@@ -351,7 +359,7 @@ private:
         }
         if (firstLine == lastLine) {
             if (!startedMidLine) {
-                takeWholeLine(sample.time, text, lastLine);
+                takeWholeLine(sample, text, lastLine);
             }
             return;
         }
@@ -388,7 +396,7 @@ private:
         switch (readNavSample(alone, aloneSample)) {
         case ReadOutcome::Complete:
             if (!text.restCut || !aloneText.rest.empty()) {
-                takeWholeLine(aloneSample.time, aloneText, lastLine);
+                takeWholeLine(aloneSample, aloneText, lastLine);
             }
             break;
         case ReadOutcome::Malformed:
@@ -403,7 +411,8 @@ private:
     }
 
     // A sample that is one whole line: into the time line and the cleaned text.
-    void takeWholeLine(double time, const SampleText& text, std::uint64_t line) {
+    void takeWholeLine(const NavSample& sample, const SampleText& text, std::uint64_t line) {
+        const double time = sample.time;
         ++report_.samples;
         if (holdsWord(text.rest)) {
             report_.longLines.add(line);
@@ -417,6 +426,11 @@ private:
             report_.zeroTimes.add(line);
         } else {
             crossed = addToTimeLine(*timeLine_, microsecondsOfDay(time), line);
+            if (records_ != nullptr) {
+                unsigned char record[kAttitudeRecordSize];
+                writeAttitudeRecord(record, 0, sample);
+                writeRecords(record, 1, 0);
+            }
         }
         if (cleaned_ != nullptr) {
             if (crossed) {
@@ -488,7 +502,17 @@ private:
         }
     }
 
+    // The records of a kernel batch or a sample, of the part that the
+    // crossings so far begin, less those that cross before them.
+    void writeRecords(const unsigned char* records, std::size_t count, std::uint64_t crossingsAfter) {
+        if (report_.writeError == 0 && count != 0) {
+            const std::size_t part = timeLine_->midnight.count - crossingsAfter;
+            report_.writeError = records_->write(records_->context, part, records, count);
+        }
+    }
+
     const CleanedSink* cleaned_;
+    const RecordSink* records_;
     CheckReport report_;
     SampleText text_;
     std::unique_ptr<TimeLine> timeLine_ = std::make_unique<TimeLine>();
@@ -500,6 +524,6 @@ private:
 
 } // namespace
 
-CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned) {
-    return Checker(cleaned).run(source);
+CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned, const RecordSink* records) {
+    return Checker(cleaned, records).run(source);
 }

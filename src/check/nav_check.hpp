@@ -99,6 +99,19 @@ struct CleanedSink {
     void* context;
 };
 
+// Where the records of the cleaned text's samples go, as trelvo writes them
+// for each part (trelvo-batch): count records of part `part` (the midnight
+// crossings before them), each of kAttitudeRecordSize bytes with day 0, valid
+// for the call alone. A zero time, which trelvo drops, has none. Returns 0 or
+// the error number.
+struct RecordSink {
+    int (*write)(void* context, std::size_t part, const unsigned char* records, std::size_t count);
+    void* context;
+};
+
 // Reads the text to its end (or to a failed read) and reports on it. With a
 // sink, writes the cleaned text to it; after a failed write it writes no more.
-CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned = nullptr);
+// With a record sink, the same for the records; a failed write there is the
+// report's writeError too.
+CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned = nullptr,
+                         const RecordSink* records = nullptr);
