@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -27,6 +28,25 @@ Bytes trelvoRecords(std::string_view text, std::int32_t day) {
     TimeSpan span;
     (void)convert(input, output, day, span);
     return sink.bytes;
+}
+
+// trelvo's records of a day's part, whose first line may be the 00:00:00
+// sample that begins the day: trelvo drops it (a zero time), and it is kept
+// as the day's first record, seconds and microseconds zero.
+Bytes partRecords(std::string_view part, std::int32_t day) {
+    const std::string_view first = part.substr(0, part.find('\n') + 1);
+    const std::size_t space = first.find_first_of(" \t");
+    Bytes records = trelvoRecords(part, day);
+    if (first.empty() || space == std::string_view::npos || !trelvoRecords(first, day).empty()) {
+        return records;
+    }
+    Bytes midnight = trelvoRecords("1" + std::string(first.substr(space)), day);
+    if (midnight.size() != kAttitudeRecordSize) {
+        return records; // not a sample
+    }
+    std::fill(midnight.begin() + 4, midnight.begin() + 12, 0); // seconds and microseconds
+    midnight.insert(midnight.end(), records.begin(), records.end());
+    return midnight;
 }
 
 Bytes joined(const std::vector<Bytes>& parts) {
@@ -96,12 +116,12 @@ const std::vector<Case>& cases() {
          Verdict::Findings,
          {}},
         {"a restart", kA + kB + kC + kA + kB, {kA + kB + kC + kA + kB}, Verdict::Findings, {}},
-        // trelvo drops the 00:00:00 sample: its zero time is left out.
+        // The 00:00:00 sample, which trelvo drops, is the next day's first record.
         {"a midnight crossing with its 00:00:00 sample",
          "23.999444444 1 2 3 4 5 6\n23.999722222 1 2 3 4 5 6\n0 1 2 3 4 5 6\n0.000277778 1 2 3 4 5 6\n",
-         {"23.999444444 1 2 3 4 5 6\n23.999722222 1 2 3 4 5 6\n", "0.000277778 1 2 3 4 5 6\n"},
-         Verdict::Findings,
-         {3}},
+         {"23.999444444 1 2 3 4 5 6\n23.999722222 1 2 3 4 5 6\n", "0 1 2 3 4 5 6\n0.000277778 1 2 3 4 5 6\n"},
+         Verdict::Ok,
+         {}},
         {"CR LF",
          "10.0 1 2 3 4 5 6\r\n10.0002777778 1 2 3 4 5 6\r\n",
          {"10.0 1 2 3 4 5 6\n10.0002777778 1 2 3 4 5 6\n"},
@@ -120,7 +140,7 @@ TEST(FileConversion, KeepsTheRecordsOfEveryWholeSampleWithItsDay) {
             const Converted got = convertText(c.text, 349, chunk);
             std::vector<Bytes> parts;
             for (std::size_t i = 0; i < c.keptParts.size(); ++i) {
-                parts.push_back(trelvoRecords(c.keptParts[i], 349 + static_cast<std::int32_t>(i)));
+                parts.push_back(partRecords(c.keptParts[i], 349 + static_cast<std::int32_t>(i)));
             }
             EXPECT_EQ(got.records, joined(parts));
             EXPECT_EQ(got.summary.records * kAttitudeRecordSize, got.records.size());
@@ -160,7 +180,8 @@ struct CleanedParts {
 };
 
 // For texts with faults of every kind: the records are trelvo's of the
-// checker's cleaned parts, each with its day.
+// checker's cleaned parts, each with its day, and the 00:00:00 sample that
+// begins a part.
 TEST(FileConversion, EqualsTrelvoOnTheCleanedParts) {
     for (std::uint64_t seed = 1; seed <= 300; ++seed) {
         LineMaker maker(seed, false);
@@ -175,7 +196,8 @@ TEST(FileConversion, EqualsTrelvoOnTheCleanedParts) {
         (void)checkNavText(source.source(), &sink);
         std::vector<Bytes> parts;
         for (std::size_t i = 0; i < cleaned.parts.size(); ++i) {
-            parts.push_back(trelvoRecords(cleaned.parts[i], 20 + static_cast<std::int32_t>(i)));
+            parts.push_back(i == 0 ? trelvoRecords(cleaned.parts[i], 20)
+                                   : partRecords(cleaned.parts[i], 20 + static_cast<std::int32_t>(i)));
         }
         const Converted got = convertText(text, 20, 1 + seed % 97);
         ASSERT_EQ(got.records, joined(parts));

@@ -422,7 +422,18 @@ private:
             return;
         }
         bool crossed = false;
-        if (time == 0.0) {
+        const MidnightContinuation& continuation = timeLine_->midnightContinuation;
+        if (time == 0.0 && continuation.started &&
+            crossesMidnight(continuation.continued - continuation.last)) {
+            // 00:00:00 after the day's last hour: the new day's first sample.
+            report_.midnightSamples.add(line);
+            crossed = addToTimeLine(*timeLine_, 0, line);
+            if (records_ != nullptr) {
+                unsigned char record[kAttitudeRecordSize];
+                writeAttitudeRecord(record, 0, sample);
+                writeRecords(record, 1, 0);
+            }
+        } else if (time == 0.0) {
             report_.zeroTimes.add(line);
         } else {
             crossed = addToTimeLine(*timeLine_, microsecondsOfDay(time), line);

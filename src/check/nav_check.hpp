@@ -77,13 +77,17 @@ struct CheckReport {
     std::uint64_t parts = 0;        // parts of the cleaned text (each midnight crossing starts one)
     std::vector<BadLine> malformed; // the first kListedLines
     std::uint64_t malformedCount = 0;
-    LineList headers;             // text before the first sample
-    LineList comments;            // lines beginning with #, % or ;
-    LineList multiLine;           // samples that trelvo reads from more than one line: their first lines
-    LineList shortLines;          // lines with fewer than seven numbers (left out)
-    LineList longLines;           // lines with more than seven numbers (the first seven kept)
-    LineList cutRests;            // lines longer than the reader takes after the seventh number
-    LineList zeroTimes;           // samples whose time is zero, which trelvo drops
+    LineList headers;    // text before the first sample
+    LineList comments;   // lines beginning with #, % or ;
+    LineList multiLine;  // samples that trelvo reads from more than one line: their first lines
+    LineList shortLines; // lines with fewer than seven numbers (left out)
+    LineList longLines;  // lines with more than seven numbers (the first seven kept)
+    LineList cutRests;   // lines longer than the reader takes after the seventh number
+    LineList zeroTimes;  // samples whose time is zero, which trelvo drops
+    // Samples at 00:00:00 that begin a new day: the first of its time line
+    // and of the next day's part, and the one sample of a crossing that
+    // trelvo drops (its time is zero). Not among zeroTimes.
+    LineList midnightSamples;
     LineList uncopied;            // samples whose numbers are too long to copy
     std::uint64_t partialEnd = 0; // the first line of a sample that the end of the text cuts short
     std::uint64_t notText = 0;    // the first line holding a NUL or other control byte
