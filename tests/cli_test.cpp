@@ -1604,6 +1604,16 @@ TEST_F(Cli, BatchConvertsEveryWholeSampleAndTellsWhatItLeftOut) {
     ASSERT_EQ(run({path("day2.nav"), path("day2.bin"), "350"}).status, 0);
     EXPECT_EQ(slurp(path("mid.bin")), slurp(path("day1.bin")) + slurp(path("day2.bin")));
 
+    // The mid.nav: the 00:00:00 sample is the next day's first record.
+    spit(path("zero.nav"), "23.999444444 1 2 3 4 5 6\n23.999722222 1 2 3 4 5 6\n0.000000000 1 2 3 4 5 6\n"
+                           "0.000277778 1 2 3 4 5 6\n0.000555556 1 2 3 4 5 6\n");
+    r = runBatch({"349", path("zero.nav")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind(utf8(path("zero.nav")) + ": ok, 5 records, days 349 to 350\n", 0), 0u);
+    const std::string zero = slurp(path("zero.bin"));
+    ASSERT_EQ(zero.size(), 5u * 172);
+    EXPECT_EQ(zero.substr(2 * 172, 12), std::string("\0\0\x01\x5e\0\0\0\0\0\0\0\0", 12)); // day 350, 00:00:00
+
     // A file that cannot be read: a message, a failed line, status 2, no output.
     r = runBatch({"--out", path("out"), "349", path("missing.nav"), path("dir.nav"), path("clean.nav")});
     EXPECT_EQ(r.status, 2);
