@@ -1612,7 +1612,8 @@ TEST_F(Cli, BatchConvertsEveryWholeSampleAndTellsWhatItLeftOut) {
     EXPECT_EQ(r.out.rfind(utf8(path("zero.nav")) + ": ok, 5 records, days 349 to 350\n", 0), 0u);
     const std::string zero = slurp(path("zero.bin"));
     ASSERT_EQ(zero.size(), 5u * 172);
-    EXPECT_EQ(zero.substr(2 * 172, 12), std::string("\0\0\x01\x5e\0\0\0\0\0\0\0\0", 12)); // day 350, 00:00:00
+    EXPECT_EQ(zero.substr(std::size_t{2} * 172, 12),
+              std::string("\0\0\x01\x5e\0\0\0\0\0\0\0\0", 12)); // day 350, 00:00:00
 
     // A file that cannot be read: a message, a failed line, status 2, no output.
     r = runBatch({"--out", path("out"), "349", path("missing.nav"), path("dir.nav"), path("clean.nav")});
