@@ -1624,11 +1624,11 @@ TEST_F(Cli, BatchConvertsEveryWholeSampleAndTellsWhatItLeftOut) {
     EXPECT_FALSE(fs::exists(path("out/missing.bin")));
     EXPECT_EQ(slurp(path("out/clean.bin")), slurp(path("clean.bin")));
 
-    r = runBatch({"--json", "--force", "349", path("nan.nav")});
+    r = runBatch({"--json", "--force", "349", "nan.nav"}, startingIn(dir));
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(
         r.out,
-        "{\"file\":\"" + utf8(path("nan.nav")) +
+        std::string("{\"file\":\"nan.nav") +
             "\",\"verdict\":\"findings\",\"skipped\":false,\"failure\":\"\",\"records\":2,\"left_out\":1,"
             "\"left_out_lines\":[{\"line\":2,\"why\":\"not a number: \\\"nan\\\"\"}],\"first_day\":349,"
             "\"days\":1,\"gaps\":0,\"steps_back\":0,\"repeated\":0,\"long_lines\":0}\n");
@@ -1792,6 +1792,7 @@ TEST_F(Cli, FileOperandPatterns) {
     const Result check = runCheck({"--brief", dir / "*.nav"});
     const Result dump = runDump({"--brief", dir / "?.bin"});
     const Result none = runCheck({dir / "*.none"});
+    const Result batch = runBatch({"--out=" + utf8(path("pat")), "1", dir / "*.nav"});
     EXPECT_EQ(none.status, 2);
 #ifdef _WIN32
     EXPECT_EQ(none.err, "trelvo-check: " + utf8(dir / "*.none") + ": not a valid file name\n");
@@ -1803,7 +1804,14 @@ TEST_F(Cli, FileOperandPatterns) {
     EXPECT_EQ(check.out.find("c.txt"), std::string::npos);
     EXPECT_EQ(dump.status, 0);
     EXPECT_EQ(dump.out.rfind(utf8(path("a.bin")) + ": ok", 0), 0u);
+    EXPECT_EQ(batch.status, 0);
+    EXPECT_EQ(
+        batch.out.rfind(utf8(path("a.nav")) + ": ok, 1 record, day 1\n" + utf8(path("b.nav")) + ": ok,", 0),
+        0u);
+    EXPECT_TRUE(fs::exists(path("pat/b.bin")));
 #else
+    EXPECT_EQ(batch.status, 2);
+    EXPECT_EQ(batch.err, "trelvo-batch: " + utf8(dir / "*.nav") + ": no such file or directory\n");
     EXPECT_EQ(none.err, "trelvo-check: " + utf8(dir / "*.none") + ": no such file or directory\n");
     EXPECT_EQ(check.status, 2);
     EXPECT_EQ(check.err, "trelvo-check: " + utf8(dir / "*.nav") + ": no such file or directory\n");
