@@ -394,6 +394,7 @@ int runJobs(Batch& batch, unsigned threads, bool json) {
     std::size_t finished = 0;
     std::uint64_t bytesDone = 0;
     for (std::size_t printed = 0; printed < jobs.size();) {
+        std::size_t ready = printed; // the jobs before it are done, in order
         {
             std::unique_lock lock(mutex);
             const auto changed = [&] {
@@ -419,13 +420,16 @@ int runJobs(Batch& batch, unsigned threads, bool json) {
             for (std::size_t i = 0; i < jobs.size(); ++i) {
                 bytesDone += done[i] != 0 ? jobs[i].stamp.size : 0;
             }
+            while (ready < jobs.size() && done[ready] != 0) {
+                ++ready;
+            }
         }
         if (progress) {
             (void)writeText(StandardStream::Error, "\r\x1b[K");
         }
         std::string lines;
-        for (; printed < jobs.size() && done[printed] != 0; ++printed) {
-            std::lock_guard lock(mutex); // the worker's writes to the job are seen
+        // The jobs seen done under the lock: no worker touches them again.
+        for (; printed < ready; ++printed) {
             const FileSummary& summary = jobs[printed].summary;
             addToTotals(totals, summary);
             if (summary.verdict == Verdict::Failed && interruption() == 0) {
