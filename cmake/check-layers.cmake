@@ -16,7 +16,8 @@ set(trelvo_layers
   "time_line:"
   "check:cli time_line core platform"
   "records:cli time_line core platform"
-  "programs:check records cli time_line core platform")
+  "batch:check cli time_line core platform"
+  "programs:batch check records cli time_line core platform")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check-layers: SOURCE_DIR is the folder whose subfolders are the parts")

@@ -237,6 +237,44 @@ TEST(NavCheck, TheCleanedTextHasEveryWholeSampleAndAPartPerDay) {
     EXPECT_EQ(report.longLines.lines, std::vector<std::uint64_t>{6});
 }
 
+// A 1 Hz text from 23:59:58 to 00:00:02: the crossing is at its 00:00:00
+// sample, which trelvo drops (a zero time) but which is the new day's first
+// sample: in the time line (no gap), first in the next day's part, named in
+// the report and the brief line. A zero time elsewhere is only dropped.
+TEST(NavCheck, TheMidnightSampleBeginsTheNewDay) {
+    const std::string mid = "23.999444444 1 2 3 4 5 6\n23.999722222 1 2 3 4 5 6\n0.000000000 1 2 3 4 5 6\n"
+                            "0.000277778 1 2 3 4 5 6\n0.000555556 1 2 3 4 5 6\n";
+    for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{5}}) {
+        CleanedParts cleaned;
+        const CheckReport report = check(mid, &cleaned, chunk);
+        EXPECT_EQ(report.time.midnight.lines, std::vector<std::uint64_t>{3});
+        EXPECT_EQ(report.midnightSamples.lines, std::vector<std::uint64_t>{3});
+        EXPECT_EQ(report.zeroTimes.count, 0u);
+        EXPECT_EQ(report.time.gaps, 0u);
+        EXPECT_NEAR(static_cast<double>(report.time.medianInterval), 1e6, 2.0);
+        EXPECT_EQ(report.records, 4u); // trelvo's
+        ASSERT_EQ(cleaned.parts.size(), 2u);
+        EXPECT_EQ(cleaned.parts[0], "23.999444444 1 2 3 4 5 6\n23.999722222 1 2 3 4 5 6\n");
+        EXPECT_EQ(cleaned.parts[1],
+                  "0.000000000 1 2 3 4 5 6\n0.000277778 1 2 3 4 5 6\n0.000555556 1 2 3 4 5 6\n");
+        EXPECT_EQ(
+            briefLine(report, "mid.nav"),
+            "mid.nav: findings, samples 5, 23:59:57.999998 to 24:00:02.000001, rate 0.999999 Hz, gaps 0 "
+            "(0.000000 s), "
+            "backward 0, midnight line 3 (00:00:00 at line 3, dropped by trelvo), first bad line 3\n");
+        EXPECT_NE(reportText(report, "mid.nav")
+                      .find("00:00:00 samples, each the first of a new day, which trelvo "
+                            "drops (a zero time); --clean writes each first in its day's "
+                            "part: 1 (line 3)\n"),
+                  std::string::npos);
+    }
+    // Not after the day's last hour: a zero time, dropped, and no crossing.
+    const CheckReport early = check("10 1 2 3 4 5 6\n0 1 2 3 4 5 6\n10.0002777778 1 2 3 4 5 6\n");
+    EXPECT_EQ(early.zeroTimes.lines, std::vector<std::uint64_t>{2});
+    EXPECT_EQ(early.midnightSamples.count, 0u);
+    EXPECT_EQ(early.time.midnight.count, 0u);
+}
+
 // Beyond the 512 characters after the seventh number trelvo reads on within
 // the line: what it takes from there is no sample of the cleaned text.
 TEST(NavCheck, ALineCutAtTheRestLimit) {
@@ -279,7 +317,8 @@ TEST(NavCheck, TheJsonLineHasEveryKeyEvenWhenThereIsNothing) {
               "\"last_time\":null,\"median_interval_us\":0,\"gaps\":0,\"missing_us\":0,\"longest_gap_us\":0,"
               "\"backward_steps\":0,\"repeated_times\":0,\"midnight_crossings\":0,\"midnight_lines\":[],"
               "\"malformed_lines\":0,\"header_lines\":0,\"comment_lines\":0,\"multi_line_samples\":0,"
-              "\"short_lines\":0,\"long_lines\":0,\"cut_lines\":0,\"zero_times\":0,\"partial_end_line\":null,"
+              "\"short_lines\":0,\"long_lines\":0,\"cut_lines\":0,\"zero_times\":0,\"midnight_samples\":[],"
+              "\"partial_end_line\":null,"
               "\"not_text_line\":null,\"first_bad_line\":null,\"parts\":0,\"error\":null}\n");
 }
 

@@ -18,7 +18,7 @@ std::uint64_t firstBadLine(const CheckReport& r) {
     };
     take(r.malformed.empty() ? 0 : r.malformed.front().line);
     for (const LineList* list : {&r.headers, &r.comments, &r.multiLine, &r.shortLines, &r.longLines,
-                                 &r.cutRests, &r.zeroTimes, &r.uncopied}) {
+                                 &r.cutRests, &r.zeroTimes, &r.midnightSamples, &r.uncopied}) {
         take(list->first());
     }
     take(r.partialEnd);
@@ -149,6 +149,8 @@ std::string reportText(const CheckReport& r, std::string_view name) {
              Kind{r.longLines, "lines with more than seven numbers (trelvo takes the first seven)"},
              Kind{r.cutRests, "lines cut at 512 characters after the seventh number"},
              Kind{r.zeroTimes, "samples with time zero, which trelvo drops"},
+             Kind{r.midnightSamples, "00:00:00 samples, each the first of a new day, which trelvo drops (a "
+                                     "zero time); --clean writes each first in its day's part"},
              Kind{r.uncopied, "samples with numbers too long to copy, left out"},
          }) {
         if (kind.list.count != 0) {
@@ -199,6 +201,9 @@ std::string briefLine(const CheckReport& r, std::string_view name) {
     out += ", backward " + std::to_string(t.backward.count);
     out += ", midnight " +
            (t.midnight.count == 0 ? std::string("none") : "line " + std::to_string(t.midnight.first()));
+    if (r.midnightSamples.count != 0) {
+        out += " (00:00:00 at line " + std::to_string(r.midnightSamples.first()) + ", dropped by trelvo)";
+    }
     out += ", first bad line " + (bad == 0 ? std::string("none") : std::to_string(bad));
     return out + "\n";
 }
@@ -234,6 +239,7 @@ std::string jsonLine(const CheckReport& r, std::string_view name) {
     out += ",\"long_lines\":" + std::to_string(r.longLines.count);
     out += ",\"cut_lines\":" + std::to_string(r.cutRests.count);
     out += ",\"zero_times\":" + std::to_string(r.zeroTimes.count);
+    out += ",\"midnight_samples\":" + jsonLines(r.midnightSamples);
     out += ",\"partial_end_line\":" + jsonNumberOrNull(r.partialEnd);
     out += ",\"not_text_line\":" + jsonNumberOrNull(r.notText);
     out += ",\"first_bad_line\":" + jsonNumberOrNull(firstBadLine(r));

@@ -329,7 +329,7 @@ int discardRecords(void*, const unsigned char*, std::size_t) {
 // (records, span, where and why it stops) from the loop's own result.
 class Checker {
 public:
-    explicit Checker(const CleanedSink* cleaned) : cleaned_(cleaned) {}
+    Checker(const CleanedSink* cleaned, const RecordSink* records) : cleaned_(cleaned), records_(records) {}
 
     CheckReport run(ByteSource source, std::size_t inputCapacity) {
         NavInput input(source, inputCapacity);
@@ -361,6 +361,7 @@ public:
                std::uint64_t line) {
         const char* written = first; // the cleaned text is written up to here
         const char* at = first;
+        std::size_t recordsFrom = 0; // the records are written up to here
         for (std::size_t i = 0; i < count; ++i, ++line) {
             const KernelLine shape = kernelLine(at, stop);
             ++report_.samples;
@@ -376,6 +377,10 @@ public:
             }
             const std::int64_t time = microsecondsOfDay(records + i * kAttitudeRecordSize, at);
             const bool crossed = addToTimeLine(*timeLine_, time, line);
+            if (crossed && records_ != nullptr) {
+                writeRecords(records + recordsFrom * kAttitudeRecordSize, i - recordsFrom, 1);
+                recordsFrom = i;
+            }
             if (cleaned_ != nullptr) {
                 // Lines that are their own cleaned text go out together.
                 if (crossed || !inCleanedForm(at, shape)) {
@@ -391,6 +396,9 @@ public:
         }
         if (cleaned_ != nullptr) {
             writeCleaned({written, static_cast<std::size_t>(at - written)});
+        }
+        if (records_ != nullptr) {
+            writeRecords(records + recordsFrom * kAttitudeRecordSize, count - recordsFrom, 0);
         }
     }
 
@@ -455,7 +463,7 @@ private:
         }
         if (firstLine == lastLine) {
             if (!startedMidLine) {
-                takeWholeLine(sample.time, text, lastLine);
+                takeWholeLine(sample, text, lastLine);
             }
             return;
         }
@@ -492,7 +500,7 @@ private:
         switch (readNavSample(alone, aloneSample)) {
         case ReadOutcome::Complete:
             if (!text.restCut || !aloneText.rest.empty()) {
-                takeWholeLine(aloneSample.time, aloneText, lastLine);
+                takeWholeLine(aloneSample, aloneText, lastLine);
             }
             break;
         case ReadOutcome::Malformed:
@@ -507,7 +515,8 @@ private:
     }
 
     // A sample that is one whole line: into the time line and the cleaned text.
-    void takeWholeLine(double time, const SampleText& text, std::uint64_t line) {
+    void takeWholeLine(const NavSample& sample, const SampleText& text, std::uint64_t line) {
+        const double time = sample.time;
         ++report_.samples;
         if (holdsWord(text.rest)) {
             report_.longLines.add(line);
@@ -517,10 +526,26 @@ private:
             return;
         }
         bool crossed = false;
-        if (time == 0.0) {
+        const MidnightContinuation& continuation = timeLine_->midnightContinuation;
+        if (time == 0.0 && continuation.started &&
+            crossesMidnight(continuation.continued - continuation.last)) {
+            // 00:00:00 after the day's last hour: the new day's first sample.
+            report_.midnightSamples.add(line);
+            crossed = addToTimeLine(*timeLine_, 0, line);
+            if (records_ != nullptr) {
+                unsigned char record[kAttitudeRecordSize];
+                writeAttitudeRecord(record, 0, sample);
+                writeRecords(record, 1, 0);
+            }
+        } else if (time == 0.0) {
             report_.zeroTimes.add(line);
         } else {
             crossed = addToTimeLine(*timeLine_, microsecondsOfDay(time), line);
+            if (records_ != nullptr) {
+                unsigned char record[kAttitudeRecordSize];
+                writeAttitudeRecord(record, 0, sample);
+                writeRecords(record, 1, 0);
+            }
         }
         if (cleaned_ != nullptr) {
             if (crossed) {
@@ -592,7 +617,17 @@ private:
         }
     }
 
+    // The records of a kernel batch or a sample, of the part that the
+    // crossings so far begin, less those that cross before them.
+    void writeRecords(const unsigned char* records, std::size_t count, std::uint64_t crossingsAfter) {
+        if (report_.writeError == 0 && count != 0) {
+            const std::size_t part = timeLine_->midnight.count - crossingsAfter;
+            report_.writeError = records_->write(records_->context, part, records, count);
+        }
+    }
+
     const CleanedSink* cleaned_;
+    const RecordSink* records_;
     CheckReport report_;
     SampleText text_;
     std::unique_ptr<TimeLine> timeLine_ = std::make_unique<TimeLine>();
@@ -604,6 +639,7 @@ private:
 
 } // namespace
 
-CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned, std::size_t inputCapacity) {
-    return Checker(cleaned).run(source, inputCapacity);
+CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned, const RecordSink* records,
+                         std::size_t inputCapacity) {
+    return Checker(cleaned, records).run(source, inputCapacity);
 }

@@ -78,13 +78,17 @@ struct CheckReport {
     std::uint64_t parts = 0;        // parts of the cleaned text (each midnight crossing starts one)
     std::vector<BadLine> malformed; // the first kListedLines
     std::uint64_t malformedCount = 0;
-    LineList headers;             // text before the first sample
-    LineList comments;            // lines beginning with #, % or ;
-    LineList multiLine;           // samples that trelvo reads from more than one line: their first lines
-    LineList shortLines;          // lines with fewer than seven numbers (left out)
-    LineList longLines;           // lines with more than seven numbers (the first seven kept)
-    LineList cutRests;            // lines longer than the reader takes after the seventh number
-    LineList zeroTimes;           // samples whose time is zero, which trelvo drops
+    LineList headers;    // text before the first sample
+    LineList comments;   // lines beginning with #, % or ;
+    LineList multiLine;  // samples that trelvo reads from more than one line: their first lines
+    LineList shortLines; // lines with fewer than seven numbers (left out)
+    LineList longLines;  // lines with more than seven numbers (the first seven kept)
+    LineList cutRests;   // lines longer than the reader takes after the seventh number
+    LineList zeroTimes;  // samples whose time is zero, which trelvo drops
+    // Samples at 00:00:00 that begin a new day: the first of its time line
+    // and of the next day's part, and the one sample of a crossing that
+    // trelvo drops (its time is zero). Not among zeroTimes.
+    LineList midnightSamples;
     LineList uncopied;            // samples whose numbers are too long to copy
     std::uint64_t partialEnd = 0; // the first line of a sample that the end of the text cuts short
     std::uint64_t notText = 0;    // the first line holding a NUL or other control byte
@@ -100,9 +104,20 @@ struct CleanedSink {
     void* context;
 };
 
+// Where the records of the cleaned text's samples go, as trelvo writes them
+// for each part (trelvo-batch): count records of part `part` (the midnight
+// crossings before them), each of kAttitudeRecordSize bytes with day 0, valid
+// for the call alone. A zero time, which trelvo drops, has none. Returns 0 or
+// the error number.
+struct RecordSink {
+    int (*write)(void* context, std::size_t part, const unsigned char* records, std::size_t count);
+    void* context;
+};
+
 // Reads the text to its end (or to a failed read) and reports on it. With a
 // sink, writes the cleaned text to it; after a failed write it writes no more.
-// The reader's buffer holds inputCapacity bytes (tests and fuzzers choose
-// small ones; the report does not depend on it).
+// With a record sink, the same for the records; a failed write there is the
+// report's writeError too. The reader's buffer holds inputCapacity bytes
+// (tests and fuzzers choose small ones; the report does not depend on it).
 CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned = nullptr,
-                         std::size_t inputCapacity = kDefaultInputCapacity);
+                         const RecordSink* records = nullptr, std::size_t inputCapacity = kDefaultInputCapacity);

@@ -128,5 +128,24 @@ int writeText(StandardStream stream, std::string_view text);
 
 int closeFile(File& file);
 
+// What tells that a file changed since a run saw it: its size and the time
+// of its last change, in nanoseconds since the platform's epoch.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+int stampOf(const std::string& path, FileStamp& stamp);
+
+// Gives the file `from` the name `to` in one step, replacing a file of that
+// name: a reader sees the old file or the new one, never a part.
+int renameReplacing(const std::string& from, const std::string& to);
+int removeFile(const std::string& path);
+// Creates a folder whose parent exists; 0 when it exists already.
+int makeFolder(const std::string& path);
+
+// Whether a standard stream is a terminal (a console), where a person reads.
+bool isTerminal(StandardStream stream);
+
 // The words for an error number, in lowercase like every message.
 std::string systemReason(int error);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include <fcntl.h>
@@ -245,6 +246,32 @@ int writeText(StandardStream stream, std::string_view text) {
 
 int closeFile(File& file) {
     return ::close(static_cast<int>(file.release())) == 0 ? 0 : errno;
+}
+
+int stampOf(const std::string& path, FileStamp& stamp) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return errno;
+    }
+    stamp.size = static_cast<std::uint64_t>(status.st_size);
+    stamp.modified = std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+    return 0;
+}
+
+int renameReplacing(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int makeFolder(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+bool isTerminal(StandardStream stream) {
+    return ::isatty(descriptor(stream)) == 1;
 }
 
 std::string systemReason(int error) {

@@ -547,6 +547,38 @@ int closeFile(File& file) {
     return ::CloseHandle(asHandle(file.release())) != 0 ? 0 : lastError();
 }
 
+int stampOf(const std::string& path, FileStamp& stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExW(widened(path).c_str(), GetFileExInfoStandard, &data) == 0) {
+        return lastError();
+    }
+    stamp.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    const std::uint64_t ticks = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                data.ftLastWriteTime.dwLowDateTime; // 100 ns each
+    stamp.modified = static_cast<std::int64_t>(ticks) * 100;
+    return 0;
+}
+
+int renameReplacing(const std::string& from, const std::string& to) {
+    return ::MoveFileExW(widened(from).c_str(), widened(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0
+               ? 0
+               : lastError();
+}
+
+int removeFile(const std::string& path) {
+    return ::DeleteFileW(widened(path).c_str()) != 0 ? 0 : lastError();
+}
+
+int makeFolder(const std::string& path) {
+    return ::CreateDirectoryW(widened(path).c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ALREADY_EXISTS
+               ? 0
+               : lastError();
+}
+
+bool isTerminal(StandardStream stream) {
+    return isConsole(standardHandle(stream));
+}
+
 std::string systemReason(int error) {
     switch (error) {
     case kFileInUse:
