@@ -43,7 +43,7 @@ Checked checkText(std::string_view text, std::size_t chunk, std::size_t capacity
     MemorySource source{text, chunk};
     Checked checked;
     const CleanedSink sink{startPart, writePart, &checked.parts};
-    checked.report = checkNavText(source.source(), &sink, capacity);
+    checked.report = checkNavText(source.source(), &sink, nullptr, capacity);
     return checked;
 }
 

@@ -51,10 +51,10 @@ CheckReport check(std::string_view text, CleanedParts* cleaned = nullptr, std::s
                   std::size_t capacity = kDefaultInputCapacity) {
     MemorySource source{text, chunk};
     if (cleaned == nullptr) {
-        return checkNavText(source.source(), nullptr, capacity);
+        return checkNavText(source.source(), nullptr, nullptr, capacity);
     }
     const CleanedSink sink = cleaned->sink();
-    return checkNavText(source.source(), &sink, capacity);
+    return checkNavText(source.source(), &sink, nullptr, capacity);
 }
 
 // trelvo's records of a text: what convert writes up to where it stops.
