@@ -515,3 +515,40 @@ TEST(LineKernel, TheListAndTheChoice) {
 }
 
 } // namespace
+
+namespace {
+
+// A rest of one blank and letters, which the vector reading takes, one
+// character short of the reader's limit and at it: every kernel takes the
+// shorter and leaves the other to the reader, wherever the line falls in
+// the chunks that the vector kernel indexes.
+TEST(LineKernel, ARestAtTheReadersLimitIsLeftToTheReader) {
+    const std::string common = "12.5 1 2 3 4 5 6 8\n";
+    for (const std::size_t rest : {kRestOfLineLimit - 1, kRestOfLineLimit}) {
+        SCOPED_TRACE(rest);
+        const std::string line = "12.5 1 2 3 4 5 6 " + std::string(rest - 1, 'r') + "\n";
+        for (std::size_t before = 1; before <= 300; before += 13) {
+            std::string text;
+            for (std::size_t i = 0; i < before; ++i) {
+                text += common;
+            }
+            text += line;
+            for (int i = 0; i < 50; ++i) {
+                text += common;
+            }
+            const std::size_t lines = before + 51;
+            for (const LineKernel* kernel : runnableKernels()) {
+                SCOPED_TRACE(kernel->name);
+                const auto storage = std::make_unique<char[]>(text.size());
+                std::memcpy(storage.get(), text.data(), text.size());
+                std::vector<unsigned char> out(lines * kAttitudeRecordSize);
+                TimeSpan span;
+                const KernelStop stop = convertCommonLines(
+                    *kernel, storage.get(), storage.get() + text.size(), out.data(), lines, kDay, span);
+                ASSERT_EQ(stop.records, rest < kRestOfLineLimit ? lines : before) << before;
+            }
+        }
+    }
+}
+
+} // namespace

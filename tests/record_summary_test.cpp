@@ -506,3 +506,28 @@ TEST(RecordSummary, DaysFarApartAreTakenAtTheFarthestDay) {
 }
 
 } // namespace
+
+namespace {
+
+// A settled time in whole seconds and microseconds from the start of day
+// 0, the microseconds from 0 to 999 999 also for a time before the first
+// day's start.
+TEST(RecordSummary, LineSecondsCountDownwardBeforeTheFirstDay) {
+    TimeMending mending;
+    mending.firstDay = 2;
+    const struct {
+        std::int64_t time;
+        std::int64_t seconds;
+        std::int64_t microseconds;
+    } cases[] = {
+        {0, 172800, 0},       {1, 172800, 1},        {kSecond + 5, 172801, 5},
+        {-1, 172799, 999999}, {-kSecond, 172799, 0}, {-kSecond - 1, 172798, 999999},
+    };
+    for (const auto& c : cases) {
+        const LineSeconds split = lineSeconds(mending, c.time);
+        EXPECT_EQ(split.seconds, c.seconds) << c.time;
+        EXPECT_EQ(split.microseconds, c.microseconds) << c.time;
+    }
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -144,6 +145,21 @@ TEST(TimeLine, TheMissingTimeIsHeldAtItsLimit) {
     const auto few = lineOf({0, kSecond, 2 * kSecond, 3 * kSecond, 10 * kSecond + 1});
     EXPECT_EQ(missingTime(*few), 6 * kSecond + 1);
     EXPECT_EQ(missingTime(*lineOf({})), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Of gaps of equal length the earliest is listed first, and a longer one
+// before both.
+TEST(TimeLine, EqualGapsAreListedEarliestFirst) {
+    const auto line = lineOf({0, 1, 2, 7, 8, 13, 14, 22, 23});
+    const std::vector<TimeStep> gaps = longestGaps(*line);
+    ASSERT_EQ(gaps.size(), 3u);
+    EXPECT_EQ(gaps[0].record, 7u);
+    EXPECT_EQ(gaps[1].record, 3u);
+    EXPECT_EQ(gaps[2].record, 5u);
 }
 
 } // namespace
