@@ -436,11 +436,15 @@ TEST(AttitudeRecord, PortableProductsMatchExtendedPrecisionOnRandomDoubles) {
 // within a hair of a whole microsecond to the two roundings one after the
 // other. Held here to the general way, which does the two roundings on every
 // time: every 50 Hz time of a day, both as the double nearest it and as its
-// nine decimals read back (as a unit writes it), with the doubles beside
-// each, and times on either side of whole microseconds.
-void expectShortMicrosecondsAsGeneral(double t) {
-    ASSERT_EQ(recordMicroseconds(t), record_detail::microsecondsInGeneral(t)) << std::hexfloat << t;
-    ASSERT_EQ(recordMicroseconds(-t), record_detail::microsecondsInGeneral(-t)) << std::hexfloat << t;
+// nine decimals read back (as a unit writes it), and the doubles on either
+// side of whole microseconds, of both signs.
+bool shortMicrosecondsAsGeneral(double t) {
+    if (recordMicroseconds(t) == record_detail::microsecondsInGeneral(t)) {
+        return true;
+    }
+    ADD_FAILURE() << std::hexfloat << t << " gives " << recordMicroseconds(t) << ", the general way "
+                  << record_detail::microsecondsInGeneral(t);
+    return false;
 }
 
 TEST(AttitudeRecord, ShortMicrosecondsAgreeWithTheGeneralWayOnEvery50HzTimeOfADay) {
@@ -448,10 +452,8 @@ TEST(AttitudeRecord, ShortMicrosecondsAgreeWithTheGeneralWayOnEvery50HzTimeOfADa
         const double nearest = static_cast<double>(k) / 180000.0;
         const auto nanohours = (k * 1'000'000'000 + 90'000) / 180'000;
         const double written = static_cast<double>(nanohours) / 1e9; // both exact: one rounding
-        for (const double t : {nearest, written}) {
-            expectShortMicrosecondsAsGeneral(t);
-            expectShortMicrosecondsAsGeneral(std::nextafter(t, 0.0));
-            expectShortMicrosecondsAsGeneral(std::nextafter(t, 100.0));
+        if (!shortMicrosecondsAsGeneral(nearest) || !shortMicrosecondsAsGeneral(written)) {
+            return;
         }
     }
 }
@@ -470,7 +472,9 @@ TEST(AttitudeRecord, ShortMicrosecondsAgreeWithTheGeneralWayBesideWholeMicroseco
             t = std::nextafter(t, 0.0);
         }
         for (int step = 0; step < 129; ++step) {
-            expectShortMicrosecondsAsGeneral(t);
+            if (!shortMicrosecondsAsGeneral(t) || !shortMicrosecondsAsGeneral(-t)) {
+                return;
+            }
             t = std::nextafter(t, 1e300);
         }
     }

@@ -29,12 +29,18 @@ struct ByteSink {
 // Bytes are put straight into the buffer (room, then commit) and leave it
 // in large writes (flush). After a failed write nothing more is written: the
 // buffer keeps taking bytes and drops them, and error() says why.
+//
+// The buffer is filled to a quarter of a mebibyte at most until as much as
+// its capacity has been written, and only then to its capacity: a short
+// output touches no more pages than that (each first touch of a page costs
+// the system a fault, a large part of a short run), and a long one gets the
+// large writes, which cost the file system less.
 class OutputBuffer {
 public:
     // The buffer starts unset: only bytes written at room() and committed
     // are ever handed to the sink.
     OutputBuffer(ByteSink sink, std::size_t capacity)
-        : sink_(sink), capacity_(capacity),
+        : sink_(sink), capacity_(capacity), limit_(std::min(capacity, kFirstLimit)),
           buffer_(std::make_unique_for_overwrite<unsigned char[]>(capacity)) {}
 
     std::size_t capacity() const { return capacity_; }
@@ -43,18 +49,19 @@ public:
     // capacity; what is held is flushed first when the room is short.
     unsigned char* room(std::size_t need) {
         assert(need <= capacity_);
-        if (capacity_ - used_ < need) {
+        if (limit_ - used_ < need) {
             (void)flush();
+            limit_ = std::max(limit_, need);
         }
         return buffer_.get() + used_;
     }
 
     // All the room there is now, flushing nothing.
-    std::size_t freeRoom() const { return capacity_ - used_; }
+    std::size_t freeRoom() const { return limit_ - used_; }
 
     // The count bytes written at room() are now held.
     void commit(std::size_t count) {
-        assert(count <= capacity_ - used_);
+        assert(count <= limit_ - used_);
         used_ += count;
     }
 
@@ -63,6 +70,10 @@ public:
     int flush() {
         if (error_ == 0 && used_ != 0) {
             error_ = sink_.write(sink_.context, buffer_.get(), used_);
+        }
+        flushed_ += used_;
+        if (flushed_ >= capacity_) {
+            limit_ = capacity_;
         }
         used_ = 0;
         return error_;
@@ -92,10 +103,10 @@ public:
     // asked for an item first.
     std::size_t blankRoom() {
         const std::size_t item = blank_.size();
-        assert(item != 0 && used_ % item == 0 && capacity_ - used_ >= item);
+        assert(item != 0 && used_ % item == 0 && limit_ - used_ >= item);
         blanked_ = std::max(blanked_, used_); // what was committed holds the fixed bytes
         if (blanked_ - used_ < item) {
-            const std::size_t end = capacity_ / item * item;
+            const std::size_t end = limit_ / item * item;
             const std::size_t step = std::clamp(blanked_, kFirstBlankItems * item, kLargestBlankItems * item);
             const std::size_t grown = std::min(end, blanked_ + step);
             for (; blanked_ < grown; blanked_ += item) {
@@ -106,11 +117,14 @@ public:
     }
 
 private:
+    static constexpr std::size_t kFirstLimit = std::size_t{1} << 18;
     static constexpr std::size_t kFirstBlankItems = 64;
     static constexpr std::size_t kLargestBlankItems = 512;
 
     ByteSink sink_;
     std::size_t capacity_;
+    std::size_t limit_; // where the buffer is flushed now: at most the capacity
+    std::size_t flushed_ = 0;
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t used_ = 0;
     int error_ = 0;

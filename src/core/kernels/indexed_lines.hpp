@@ -296,24 +296,27 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
             const std::size_t count = std::min(room - records, kBatchLines);
             std::size_t taken = 0;
             IndexedLine outcome = IndexedLine::taken;
-            while (taken < count) {
-                const char* const start = cursor == index.data() ? chunk : chunk + cursor[-1] + 1;
-                if (reading == Reading::plain) {
-                    outcome = takeIndexedLine<Isa, Reading::plain>(chunk, cursor, end, loadLimit, start,
+            const auto startOf = [&] { return cursor == index.data() ? chunk : chunk + cursor[-1] + 1; };
+            if (reading == Reading::plain) {
+                while (taken < count) {
+                    outcome = takeIndexedLine<Isa, Reading::plain>(chunk, cursor, end, loadLimit, startOf(),
                                                                    batch[taken]);
-                    if (outcome == IndexedLine::refused && runs != 0) {
-                        outcome = takeIndexedLine<Isa, Reading::spaced>(chunk, cursor, end, loadLimit, start,
-                                                                        batch[taken]);
-                        reading = outcome == IndexedLine::taken ? Reading::spaced : Reading::plain;
+                    if (outcome != IndexedLine::taken) {
+                        break;
                     }
-                } else {
-                    outcome = takeIndexedLine<Isa, Reading::spaced>(chunk, cursor, end, loadLimit, start,
+                    feeds[taken++] = cursor[-1];
+                }
+            }
+            if (reading == Reading::spaced || (outcome == IndexedLine::refused && runs != 0)) {
+                while (taken < count) {
+                    outcome = takeIndexedLine<Isa, Reading::spaced>(chunk, cursor, end, loadLimit, startOf(),
                                                                     batch[taken]);
+                    if (outcome != IndexedLine::taken) {
+                        break;
+                    }
+                    reading = Reading::spaced;
+                    feeds[taken++] = cursor[-1];
                 }
-                if (outcome != IndexedLine::taken) {
-                    break;
-                }
-                feeds[taken++] = cursor[-1];
             }
             for (std::size_t i = 0; i < taken; ++i) {
                 if (!acceptLine<form>(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
