@@ -1,7 +1,7 @@
 #pragma once
 
 // The seams between the conversion and its files: where bytes come from,
-// where they go, and the one output buffer that both programs write through.
+// where they go, and the one output buffer that every program writes through.
 // Both seams report alike: 0, or the error number of what failed.
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // space, tab or line feed of each run of them), 64 bytes at a time; read the
 // numbers of a batch of lines, each line finding its seven numbers in the
 // index without a scan; write the batch's records. A kernel brings the two
-// steps that its instruction set does (IndexedLineReader); the driver, the
+// steps that its instruction set does (InstructionSetSteps); the driver, the
 // index and the shapes of a number are plain C++ and the same for every
 // kernel.
 //
@@ -150,7 +150,7 @@ inline Sign signOf(const char* start) {
 //   reads those 16 bytes and the 16 from each number's first byte after its
 //   sign, and nothing more.
 template <class Reader>
-concept IndexedLineReader = requires(const char* text, const std::uint32_t* ends, LineValues& values) {
+concept InstructionSetSteps = requires(const char* text, const std::uint32_t* ends, LineValues& values) {
     { Reader::separatorBits(text) } -> std::same_as<std::uint64_t>;
     { Reader::template takeLine<false>(text, text, ends, values) } -> std::same_as<unsigned>;
     { Reader::template takeLine<true>(text, text, ends, values) } -> std::same_as<unsigned>;
@@ -184,7 +184,7 @@ inline constexpr std::size_t kMaxLineEntries = 16;
 // reader's to throw away, and only its length matters. So a line with a rest
 // costs the lines after it nothing: each is found from the line feed of the
 // one before.
-template <IndexedLineReader Isa, Reading reading>
+template <InstructionSetSteps Isa, Reading reading>
 inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& cursor, const std::uint32_t* end,
                                    std::uint32_t loadLimit, const char* start, LineValues& values) {
     const std::uint32_t* const ends = cursor;
@@ -242,7 +242,7 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
 // takes the next ones without a vector reading first, twice as many each
 // time (up to a batch). Near last, where a block or a number's load would
 // pass it, the scalar kernel takes the rest.
-template <IndexedLineReader Isa, RecordForm form>
+template <InstructionSetSteps Isa, RecordForm form>
 inline KernelStop convertIndexedLines(const char* first, const char* last, unsigned char* out,
                                       std::size_t room, std::int32_t day, TimeSpan& span) {
     const KernelStop head =

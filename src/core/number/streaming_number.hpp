@@ -88,7 +88,7 @@ public:
     // The value by decimalToDouble, where the number has at most
     // kScannedDigits significant digits and that decides it; else false, and
     // value is untouched.
-    bool scannedValue(double& value) const {
+    bool numberPathValue(double& value) const {
         if (kept_ > kScannedDigits) {
             return false;
         }
@@ -175,7 +175,7 @@ inline NumberFault convertNumber(const TakenNumber& number, double& value) {
     if (!number.hasDigit()) {
         return NumberFault::NotANumber;
     }
-    if (number.scannedValue(value)) {
+    if (number.numberPathValue(value)) {
         return NumberFault::None;
     }
     std::array<char, kKeptTextCapacity> text;
