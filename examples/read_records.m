@@ -3,7 +3,7 @@
 % As a program it prints the records as CSV, with the mended time in
 % seconds as trelvo-dump --csv shows it (its mended_time column):
 %
-%   octave read_records.m flight.bin > flight.csv
+%   octave --no-gui read_records.m flight.bin > flight.csv
 %
 % From your own code, after source('read_records.m'):
 %
@@ -131,7 +131,7 @@ function text = seconds_text(first_day, t)
   end
 end
 
-% Run as a program (octave read_records.m FILE): the records of FILE as
+% Run as a program (octave --no-gui read_records.m FILE): the records of FILE as
 % CSV. Sourced, with no FILE after this script's name, it only defines the
 % functions.
 % Octave gives a script run as a program its own name as the program's and
