@@ -140,26 +140,39 @@ line_microseconds <- function(days, seconds, microseconds) {
     } else {
       0
     }
-    cost <- function(a, b) min(abs(line_step(a, b) - interval), second) * 2 * window
-    unlikely <- function(j, k) if (if (k == 0) likely_read[at[j]] else likely_later[at[j]]) 0 else 1
-    after <- c(0, 0)
+    cost <- function(a, b) {
+      step <- b - a
+      if (step >= -day && step <= -23 * 3600 * second) {
+        step <- step + day
+      }
+      min(abs(step - interval), second) * 2 * window
+    }
+    unlikely_read <- as.numeric(!likely_read[at])
+    unlikely_later <- as.numeric(!likely_later[at])
+    after0 <- 0
+    after1 <- 0
     if (length(win) > 1) {
       for (j in length(win):2) {
-        kinds <- if (two[at[j - 1]]) 2 else 1
-        nexts <- if (two[at[j]]) 2 else 1
-        after <- sapply(0:1, function(k) {
-          if (k >= kinds) {
-            return(0)
+        # the least cost after each candidate of record j - 1
+        next_two <- two[at[j]]
+        best <- c(Inf, Inf)
+        for (k in if (two[at[j - 1]]) 0:1 else 0) {
+          from <- win[j - 1] + k * second
+          cost0 <- cost(from, win[j]) + unlikely_read[j] + after0
+          best[k + 1] <- if (next_two) {
+            min(cost0, cost(from, win[j] + second) + unlikely_later[j] + after1)
+          } else {
+            cost0
           }
-          min(sapply(0:(nexts - 1), function(m) {
-            cost(win[j - 1] + k * second, win[j] + m * second) + unlikely(j, m) + after[m + 1]
-          }))
-        })
+        }
+        after0 <- best[1]
+        after1 <- if (is.finite(best[2])) best[2] else 0
       }
     }
-    costs <- sapply(0:1, function(k) {
-      (if (i > 1) cost(t[i - 1], win[1] + k * second) else 0) + unlikely(1, k) + after[k + 1]
-    })
+    costs <- c(unlikely_read[1] + after0, unlikely_later[1] + after1)
+    if (i > 1) {
+      costs <- costs + c(cost(t[i - 1], win[1]), cost(t[i - 1], win[1] + second))
+    }
     if (costs[2] < costs[1]) {
       t[i] <- read[i] + second
     }
@@ -208,12 +221,10 @@ if (!interactive() && sys.nframe() == 0) {
   records <- read_records(commandArgs(trailingOnly = TRUE)[1])
   slots <- paste0("slot", carried_slots)
   cat("record,day,seconds,microseconds,time,", paste(slots, collapse = ","), "\n", sep = "")
-  values <- sapply(slots, function(name) sprintf("%.17g", records[[name]]))
-  if (nrow(records) == 1) {
-    values <- matrix(values, nrow = 1)
-  }
-  lines <- paste(seq_len(nrow(records)) - 1L, records$day, records$seconds, records$microseconds,
-                 seconds_text(records$day[1], records$line_time), apply(values, 1, paste, collapse = ","),
-                 sep = ",")
+  # Column by column: each slot as text, then every line at once.
+  values <- lapply(slots, function(name) sprintf("%.17g", records[[name]]))
+  lines <- do.call(paste, c(list(seq_len(nrow(records)) - 1L, records$day, records$seconds,
+                                 records$microseconds, seconds_text(records$day[1], records$line_time)),
+                            values, sep = ","))
   writeLines(lines)
 }
