@@ -30,14 +30,18 @@ function records = read_records(path)
     warning('read_records: %s ends in a partial record, left out', path);
   end
   n = floor(bytes / record_size);
-  % Each field is read from every record: its first one at its offset,
-  % then one each record_size bytes.
-  field = @(offset, type, width) read_field(fid, n, offset, type, record_size - width);
-  records.day = field(0, 'int32=>double', 4);
-  records.seconds = field(4, 'int32=>double', 4);
-  records.microseconds = field(8, 'int32=>double', 4);
+  % The whole file at once, a column of bytes per record; each field from its
+  % rows, its bytes turned to the machine's order where that is not
+  % big-endian.
+  fseek(fid, 0, 'bof');
+  raw = reshape(fread(fid, [record_size, n], 'uint8=>uint8'), record_size, n);
+  [~, ~, endian] = computer();
+  field = @(offset, width, type) double(typecast(reshape(order(raw(offset + (1:width), :), endian), [], 1), type));
+  records.day = field(0, 4, 'int32');
+  records.seconds = field(4, 4, 'int32');
+  records.microseconds = field(8, 4, 'int32');
   for slot = 1:20
-    records.(sprintf('slot%d', slot)) = field(12 + 8 * (slot - 1), 'double', 8);
+    records.(sprintf('slot%d', slot)) = field(12 + 8 * (slot - 1), 8, 'double');
   end
   fclose(fid);
   records.line_time = line_microseconds(records.day, records.seconds, records.microseconds);
@@ -48,9 +52,11 @@ function records = read_records(path)
   records.time = records.first_day * 86400 + records.line_time / 1e6;
 end
 
-function values = read_field(fid, n, offset, type, skip)
-  fseek(fid, offset, 'bof');
-  values = fread(fid, n, type, skip);
+% A field's bytes, record by record (a column each), in the machine's order.
+function bytes = order(bytes, endian)
+  if endian == 'L'
+    bytes = flipud(bytes);
+  end
 end
 
 % A record's seconds and microseconds for times t in hours (2^-14 to 2^26),
