@@ -25,23 +25,82 @@ second <- 1e6
 day <- 86400 * second
 farthest_day <- 100000 # days further from the first record's are taken as this far
 
+window <- 16 # the records the mending weighs at once: the one it settles and those after it
+
+# A record's seconds and microseconds for a time t in hours (2^-14 to 2^26),
+# exactly as trelvo forms them, in doubles that hold whole numbers: the
+# seconds are the exact product t x 3600, truncated; the microseconds the
+# product t x 3 600 000 000 rounded to a 64-bit significand, then to a
+# double, its whole part's remainder by 10^6. t is m x 2^e with m of 53 bits,
+# taken in two halves of 26 and 27 bits so that every partial product is
+# exact.
+record_fields <- function(t) {
+  e <- floor(log2(t)) - 52
+  e <- e + (t / 2^e >= 2^53) - (t / 2^e < 2^52)
+  m <- t / 2^e
+  mh <- floor(m / 2^26)
+  ml <- m - mh * 2^26
+  # Seconds: (mh x 3600 x 2^26 + ml x 3600) x 2^e, truncated.
+  a <- mh * 3600
+  b <- ml * 3600
+  unit <- 2^(-e - 26)
+  whole <- floor(a / unit)
+  secs <- whole + (b >= (unit - (a - whole * unit)) * 2^26)
+  # Microseconds: m x 3 515 625 x 2^(e + 10), as high x 2^26 + low.
+  high <- mh * 3515625
+  low <- ml * 3515625
+  carry <- floor(low / 2^26)
+  high <- high + carry
+  low <- low - carry * 2^26
+  r <- 10 + (high >= 2^48) # the bits beyond 64
+  kept <- floor(low / 2^r)
+  rest <- low - kept * 2^r
+  kept <- kept + (rest > 2^(r - 1) | (rest == 2^(r - 1) & kept %% 2 == 1))
+  drop <- kept %% 2^11 # the bits beyond 53
+  kept <- (kept - drop) / 2^11
+  kept <- kept + (drop > 2^10 | (drop == 2^10 & kept %% 2 == 1))
+  value <- (high * 2^(15 - r) + kept) * 2^(r + 21 + e)
+  list(seconds = secs, microseconds = floor(value) %% 1e6)
+}
+
+# For records read (s, 0): whether each may be a second later, and whether a
+# text of whole seconds would read so at s and at s + 1.
+candidates <- function(s) {
+  hours <- (s + 1) / 3600
+  fields <- record_fields(hours)
+  before <- fields$seconds > s
+  hours[before] <- hours[before] * (1 - 2^-53) # the double before it
+  fields <- record_fields(hours)
+  whole <- function(k) {
+    fields <- record_fields(k / 3600)
+    fields$seconds * second + fields$microseconds
+  }
+  two <- fields$seconds == s & fields$microseconds == 0
+  list(two = two, read = two & s > 0 & whole(pmax(s, 1)) == s * second, later = two & whole(s + 1) == s * second)
+}
+
+line_step <- function(a, b) {
+  step <- b - a
+  ifelse(step >= -day & step <= -23 * 3600 * second, step + day, step)
+}
+
 # Each record's time in microseconds from the start of the first record's
 # day (a double, exact): trelvo-dump's time line. A record's time is day x
-# 86 400 s + seconds + microseconds. The seconds and microseconds fields are
-# each rounded from the time on their own, so a record whose time lies just
-# below a whole second reads (k - 1 s, 0 us): almost a second early. Such a
-# record (microseconds 0) is taken for one second later:
-# - after a record, where one second more keeps it after the record before
-#   it and not after the next one (if any), and its step is more than half a
-#   second shorter than the recent interval (the middle one of the last
-#   three steps forward, of two the shorter); before any step forward, the
-#   step must be backwards, or none with a record after it;
-# - the first record, where one second more keeps it not after the second,
-#   the step from the second to the third is shorter than half a second, and
-#   the step to the second is more than half a second longer than it.
-# These are trelvo-dump --summary's rounding steps. Then a step back of 23 to
-# 24 hours is a midnight crossing: every later time is continued past 24:00
-# (86 400 s more for each crossing before it).
+# 86 400 s + seconds + microseconds. The seconds are the exact product of
+# the hours and 3600, truncated; the microseconds come from the product with
+# 3 600 000 000 rounded twice. So a time just below a whole second may read
+# (k - 1 s, 0 us): a second early. Only a record with microseconds 0 can,
+# and only at the seconds where some time just below the next one gives its
+# fields: it has two candidate times, as read and a second later. Of the
+# candidates of the record and the 15 after it, after the record settled
+# before it, those are taken that make the steps most even: the least sum
+# of each step's distance (at most a second) from the window's interval
+# (the middle one of the last three steps settled and of the steps in the
+# window, each over two steps and halved); then the fewer candidates that a
+# text of whole seconds would not give; where even that ties, the record
+# keeps its fields' time. These are trelvo-dump --summary's rounding steps.
+# Then a step back of 23 to 24 hours is a midnight crossing: every later
+# time is continued past 24:00 (86 400 s more for each crossing before it).
 line_microseconds <- function(days, seconds, microseconds) {
   n <- length(seconds)
   if (n == 0) {
@@ -50,36 +109,72 @@ line_microseconds <- function(days, seconds, microseconds) {
   days <- pmin(pmax(days - days[1], -farthest_day), farthest_day)
   read <- days * day + seconds * second + microseconds
   t <- read
-  early <- !is.na(read) & microseconds == 0 & seconds >= 0
-  if (n >= 3 && early[1] && read[1] + second <= read[2] && read[3] > read[2] &&
-      read[3] - read[2] < second / 2 && read[2] - read[1] > read[3] - read[2] + second / 2) {
-    t[1] <- read[1] + second
+  maybe <- which(!is.na(read) & microseconds == 0 & seconds >= 0 & seconds < 2^31 - 1)
+  # Each record's candidates: two, and which are likely (as read, a second later).
+  two <- logical(n)
+  likely_read <- rep(TRUE, n)
+  likely_later <- logical(n)
+  if (length(maybe) > 0) {
+    known <- candidates(seconds[maybe])
+    two[maybe] <- known$two
+    likely_read[maybe] <- !known$two | known$read
+    likely_later[maybe] <- known$later
   }
-  for (i in which(early)) {
-    if (i == 1) {
-      next
+  for (i in which(two)) {
+    end <- min(i + window - 1, n)
+    win <- read[i:end]
+    at <- i:end
+    js <- if (i > 2) max(2, i - 3):(i - 1) else integer(0)
+    steps <- line_step(t[js - 1], t[js])
+    ws <- if (length(win) > 1) line_step(win[-length(win)], win[-1]) else c()
+    if (length(ws) > 1) {
+      pairs <- ws[-length(ws)] + ws[-1]
+      steps <- c(steps, sign(pairs) * floor(abs(pairs) / 2))
     }
-    mended <- read[i] + second
-    has_next <- i < n
-    if (is.na(t[i - 1]) || mended <= t[i - 1] || (has_next && !is.na(read[i + 1]) && mended > read[i + 1])) {
-      next
+    if (length(win) == 2 && !any(steps > 0)) {
+      steps <- c(steps, ws[1])
     }
-    recent <- c() # the last three steps forward, mended
-    j <- i - 1
-    while (j > 1 && length(recent) < 3) {
-      if (!is.na(t[j]) && !is.na(t[j - 1]) && t[j] > t[j - 1]) {
-        recent <- c(recent, t[j] - t[j - 1])
-      }
-      j <- j - 1
-    }
-    step <- read[i] - t[i - 1]
-    mend <- if (length(recent) > 0) {
-      step < sort(recent)[(length(recent) + 1) %/% 2] - second / 2
+    steps <- sort(steps[steps > 0])
+    interval <- if (length(steps) > 0) {
+      floor((steps[(length(steps) + 1) %/% 2] + steps[length(steps) %/% 2 + 1]) / 2)
     } else {
-      step < 0 || (step == 0 && has_next)
+      0
     }
-    if (mend) {
-      t[i] <- mended
+    cost <- function(a, b) {
+      step <- b - a
+      if (step >= -day && step <= -23 * 3600 * second) {
+        step <- step + day
+      }
+      min(abs(step - interval), second) * 2 * window
+    }
+    unlikely_read <- as.numeric(!likely_read[at])
+    unlikely_later <- as.numeric(!likely_later[at])
+    after0 <- 0
+    after1 <- 0
+    if (length(win) > 1) {
+      for (j in length(win):2) {
+        # the least cost after each candidate of record j - 1
+        next_two <- two[at[j]]
+        best <- c(Inf, Inf)
+        for (k in if (two[at[j - 1]]) 0:1 else 0) {
+          from <- win[j - 1] + k * second
+          cost0 <- cost(from, win[j]) + unlikely_read[j] + after0
+          best[k + 1] <- if (next_two) {
+            min(cost0, cost(from, win[j] + second) + unlikely_later[j] + after1)
+          } else {
+            cost0
+          }
+        }
+        after0 <- best[1]
+        after1 <- if (is.finite(best[2])) best[2] else 0
+      }
+    }
+    costs <- c(unlikely_read[1] + after0, unlikely_later[1] + after1)
+    if (i > 1) {
+      costs <- costs + c(cost(t[i - 1], win[1]), cost(t[i - 1], win[1] + second))
+    }
+    if (costs[2] < costs[1]) {
+      t[i] <- read[i] + second
     }
   }
   steps <- diff(t)
@@ -126,12 +221,10 @@ if (!interactive() && sys.nframe() == 0) {
   records <- read_records(commandArgs(trailingOnly = TRUE)[1])
   slots <- paste0("slot", carried_slots)
   cat("record,day,seconds,microseconds,time,", paste(slots, collapse = ","), "\n", sep = "")
-  values <- sapply(slots, function(name) sprintf("%.17g", records[[name]]))
-  if (nrow(records) == 1) {
-    values <- matrix(values, nrow = 1)
-  }
-  lines <- paste(seq_len(nrow(records)) - 1, records$day, records$seconds, records$microseconds,
-                 seconds_text(records$day[1], records$line_time), apply(values, 1, paste, collapse = ","),
-                 sep = ",")
+  # Column by column: each slot as text, then every line at once.
+  values <- lapply(slots, function(name) sprintf("%.17g", records[[name]]))
+  lines <- do.call(paste, c(list(seq_len(nrow(records)) - 1L, records$day, records$seconds,
+                                 records$microseconds, seconds_text(records$day[1], records$line_time)),
+                            values, sep = ","))
   writeLines(lines)
 }

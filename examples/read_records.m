@@ -3,7 +3,7 @@
 % As a program it prints the records as CSV, with the mended time in
 % seconds as trelvo-dump --csv shows it (its mended_time column):
 %
-%   octave read_records.m flight.bin > flight.csv
+%   octave --no-gui read_records.m flight.bin > flight.csv
 %
 % From your own code, after source('read_records.m'):
 %
@@ -30,14 +30,18 @@ function records = read_records(path)
     warning('read_records: %s ends in a partial record, left out', path);
   end
   n = floor(bytes / record_size);
-  % Each field is read from every record: its first one at its offset,
-  % then one each record_size bytes.
-  field = @(offset, type, width) read_field(fid, n, offset, type, record_size - width);
-  records.day = field(0, 'int32=>double', 4);
-  records.seconds = field(4, 'int32=>double', 4);
-  records.microseconds = field(8, 'int32=>double', 4);
+  % The whole file at once, a column of bytes per record; each field from its
+  % rows, its bytes turned to the machine's order where that is not
+  % big-endian.
+  fseek(fid, 0, 'bof');
+  raw = reshape(fread(fid, [record_size, n], 'uint8=>uint8'), record_size, n);
+  [~, ~, endian] = computer();
+  field = @(offset, width, type) double(typecast(reshape(order(raw(offset + (1:width), :), endian), [], 1), type));
+  records.day = field(0, 4, 'int32');
+  records.seconds = field(4, 4, 'int32');
+  records.microseconds = field(8, 4, 'int32');
   for slot = 1:20
-    records.(sprintf('slot%d', slot)) = field(12 + 8 * (slot - 1), 'double', 8);
+    records.(sprintf('slot%d', slot)) = field(12 + 8 * (slot - 1), 8, 'double');
   end
   fclose(fid);
   records.line_time = line_microseconds(records.day, records.seconds, records.microseconds);
@@ -48,31 +52,86 @@ function records = read_records(path)
   records.time = records.first_day * 86400 + records.line_time / 1e6;
 end
 
-function values = read_field(fid, n, offset, type, skip)
-  fseek(fid, offset, 'bof');
-  values = fread(fid, n, type, skip);
+% A field's bytes, record by record (a column each), in the machine's order.
+function bytes = order(bytes, endian)
+  if endian == 'L'
+    bytes = flipud(bytes);
+  end
+end
+
+% A record's seconds and microseconds for times t in hours (2^-14 to 2^26),
+% exactly as trelvo forms them, in doubles that hold whole numbers: the
+% seconds are the exact product t x 3600, truncated; the microseconds the
+% product t x 3 600 000 000 rounded to a 64-bit significand, then to a
+% double, its whole part's remainder by 10^6. t is m x 2^e with m of 53
+% bits, taken in two halves of 26 and 27 bits so that every partial product
+% is exact.
+function [secs, micros] = record_fields(t)
+  e = floor(log2(t)) - 52;
+  e = e + (t ./ 2 .^ e >= 2^53) - (t ./ 2 .^ e < 2^52);
+  m = t ./ 2 .^ e;
+  mh = floor(m / 2^26);
+  ml = m - mh * 2^26;
+  % Seconds: (mh x 3600 x 2^26 + ml x 3600) x 2^e, truncated.
+  a = mh * 3600;
+  b = ml * 3600;
+  unit = 2 .^ (-e - 26);
+  whole = floor(a ./ unit);
+  secs = whole + (b >= (unit - (a - whole .* unit)) * 2^26);
+  % Microseconds: m x 3 515 625 x 2^(e + 10), as high x 2^26 + low.
+  high = mh * 3515625;
+  low = ml * 3515625;
+  carry = floor(low / 2^26);
+  high = high + carry;
+  low = low - carry * 2^26;
+  r = 10 + (high >= 2^48); % the bits beyond 64
+  kept = floor(low ./ 2 .^ r);
+  rest = low - kept .* 2 .^ r;
+  kept = kept + (rest > 2 .^ (r - 1) | (rest == 2 .^ (r - 1) & mod(kept, 2) == 1));
+  drop = mod(kept, 2^11); % the bits beyond 53
+  kept = (kept - drop) / 2^11;
+  kept = kept + (drop > 2^10 | (drop == 2^10 & mod(kept, 2) == 1));
+  value = (high .* 2 .^ (15 - r) + kept) .* 2 .^ (r + 21 + e);
+  micros = mod(floor(value), 1e6);
+end
+
+% For records read (s, 0): whether each may be a second later, and whether
+% a text of whole seconds would read so at s and at s + 1.
+function [two, likely_read, likely_later] = candidates(s)
+  second = 1e6;
+  hours = (s + 1) / 3600;
+  [secs, micros] = record_fields(hours);
+  before = secs > s;
+  hours(before) = hours(before) * (1 - 2^-53); % the double before it
+  [secs, micros] = record_fields(hours);
+  two = secs == s & micros == 0;
+  [ws, wm] = record_fields(max(s, 1) / 3600);
+  likely_read = ~two | (s > 0 & ws * second + wm == s * second);
+  [ws, wm] = record_fields((s + 1) / 3600);
+  likely_later = two & ws * second + wm == s * second;
 end
 
 % Each record's time in microseconds from the start of the first record's
 % day (a double, exact): trelvo-dump's time line. A record's time is day x
-% 86 400 s + seconds + microseconds. The seconds and microseconds fields are
-% each rounded from the time on their own, so a record whose time lies just
-% below a whole second reads (k - 1 s, 0 us): almost a second early. Such a
-% record (microseconds 0) is taken for one second later:
-% - after a record, where one second more keeps it after the record before
-%   it and not after the next one (if any), and its step is more than half a
-%   second shorter than the recent interval (the middle one of the last
-%   three steps forward, of two the shorter); before any step forward, the
-%   step must be backwards, or none with a record after it;
-% - the first record, where one second more keeps it not after the second,
-%   the step from the second to the third is shorter than half a second, and
-%   the step to the second is more than half a second longer than it.
-% These are trelvo-dump --summary's rounding steps. Then a step back of 23 to
-% 24 hours is a midnight crossing: every later time is continued past 24:00
-% (86 400 s more for each crossing before it).
+% 86 400 s + seconds + microseconds. The seconds are the exact product of
+% the hours and 3600, truncated; the microseconds come from the product
+% with 3 600 000 000 rounded twice. So a time just below a whole second may
+% read (k - 1 s, 0 us): a second early. Only a record with microseconds 0
+% can, and only at the seconds where some time just below the next one gives
+% its fields: it has two candidate times, as read and a second later. Of the
+% candidates of the record and the 15 after it, after the record settled
+% before it, those are taken that make the steps most even: the least sum of
+% each step's distance (at most a second) from the window's interval (the
+% middle one of the last three steps settled and of the steps in the window,
+% each over two steps and halved); then the fewer candidates that a text of
+% whole seconds would not give; where even that ties, the record keeps its
+% fields' time. These are trelvo-dump --summary's rounding steps. Then a
+% step back of 23 to 24 hours is a midnight crossing: every later time is
+% continued past 24:00 (86 400 s more for each crossing before it).
 function t = line_microseconds(days, seconds, microseconds)
   second = 1e6;
   day = 86400 * second;
+  window = 16;
   n = numel(seconds);
   if n == 0
     t = zeros(0, 1);
@@ -81,37 +140,64 @@ function t = line_microseconds(days, seconds, microseconds)
   days = min(max(days - days(1), -100000), 100000);
   read = days * day + seconds * second + microseconds;
   t = read;
-  early = microseconds == 0 & seconds >= 0;
-  if n >= 3 && early(1) && read(1) + second <= read(2) && read(3) > read(2) && ...
-     read(3) - read(2) < second / 2 && read(2) - read(1) > read(3) - read(2) + second / 2
-    t(1) = read(1) + second;
+  maybe = find(microseconds == 0 & seconds >= 0 & seconds < 2^31 - 1);
+  two = false(n, 1);
+  likely_read = true(n, 1);
+  likely_later = false(n, 1);
+  if ~isempty(maybe)
+    [two(maybe), likely_read(maybe), likely_later(maybe)] = candidates(seconds(maybe));
   end
-  for i = reshape(find(early), 1, [])
-    if i == 1
-      continue;
+  midnight = @(step) step + day * (step >= -day & step <= -23 * 3600 * second);
+  for i = reshape(find(two), 1, [])
+    last = min(i + window - 1, n);
+    at = i:last;
+    win = read(at);
+    js = max(2, i - 3):(i - 1);
+    steps = midnight(t(js) - t(js - 1));
+    ws = midnight(diff(win));
+    if numel(ws) > 1
+      pairs = ws(1:end - 1) + ws(2:end);
+      steps = [steps; sign(pairs) .* floor(abs(pairs) / 2)];
     end
-    mended = read(i) + second;
-    has_next = i < n;
-    if mended <= t(i - 1) || (has_next && mended > read(i + 1))
-      continue;
+    if numel(win) == 2 && ~any(steps > 0)
+      steps = [steps; ws(1)];
     end
-    recent = [];  % the last three steps forward, mended
-    j = i - 1;
-    while j > 1 && numel(recent) < 3
-      if t(j) > t(j - 1)
-        recent(end + 1) = t(j) - t(j - 1);
+    steps = sort(steps(steps > 0));
+    interval = 0;
+    if ~isempty(steps)
+      k = numel(steps);
+      interval = floor((steps(floor((k + 1) / 2)) + steps(floor(k / 2) + 1)) / 2);
+    end
+    cost = @(a, b) min(abs(midnight(b - a) - interval), second) * 2 * window;
+    unlikely_read = double(~likely_read(at));
+    unlikely_later = double(~likely_later(at));
+    after0 = 0;
+    after1 = 0;
+    for j = numel(win):-1:2
+      best = [Inf, Inf];
+      kinds = 0;
+      if two(at(j - 1))
+        kinds = 0:1;
       end
-      j = j - 1;
+      for k = kinds
+        from = win(j - 1) + k * second;
+        best(k + 1) = cost(from, win(j)) + unlikely_read(j) + after0;
+        if two(at(j))
+          best(k + 1) = min(best(k + 1), cost(from, win(j) + second) + unlikely_later(j) + after1);
+        end
+      end
+      after0 = best(1);
+      after1 = 0;
+      if isfinite(best(2))
+        after1 = best(2);
+      end
     end
-    step = read(i) - t(i - 1);
-    if isempty(recent)
-      mend = step < 0 || (step == 0 && has_next);
-    else
-      recent = sort(recent);
-      mend = step < recent(floor((numel(recent) + 1) / 2)) - second / 2;
+    costs = [unlikely_read(1) + after0, unlikely_later(1) + after1];
+    if i > 1
+      costs = costs + [cost(t(i - 1), win(1)), cost(t(i - 1), win(1) + second)];
     end
-    if mend
-      t(i) = mended;
+    if costs(2) < costs(1)
+      t(i) = read(i) + second;
     end
   end
   steps = diff(t);
@@ -131,7 +217,7 @@ function text = seconds_text(first_day, t)
   end
 end
 
-% Run as a program (octave read_records.m FILE): the records of FILE as
+% Run as a program (octave --no-gui read_records.m FILE): the records of FILE as
 % CSV. Sourced, with no FILE after this script's name, it only defines the
 % functions.
 % Octave gives a script run as a program its own name as the program's and
@@ -141,9 +227,22 @@ args = argv();
 if numel(program) >= 14 && strcmp(program(end - 13:end), 'read_records.m') && ~isempty(args)
   records = read_records(args{1});
   printf('record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n');
-  for i = 1:numel(records.day)
-    printf('%d,%d,%d,%d,%s,%.17g,%.17g,%.17g,%.17g,%.17g\n', i - 1, records.day(i), records.seconds(i), ...
-           records.microseconds(i), seconds_text(records.first_day, records.line_time(i)), records.slot1(i), ...
-           records.slot2(i), records.slot5(i), records.slot9(i), records.slot10(i));
+  n = numel(records.day);
+  whole = floor(records.line_time / 1e6);
+  fraction = records.line_time - whole * 1e6;
+  whole = whole + records.first_day * 86400;
+  if n == 0
+    % the header alone
+  elseif all(whole >= 0)
+    % Every line at once: the fields column by column.
+    printf('%d,%d,%d,%d,%.0f.%06.0f,%.17g,%.17g,%.17g,%.17g,%.17g\n', ...
+           [(0:n - 1); records.day'; records.seconds'; records.microseconds'; whole'; fraction'; ...
+            records.slot1'; records.slot2'; records.slot5'; records.slot9'; records.slot10']);
+  else
+    for i = 1:n
+      printf('%d,%d,%d,%d,%s,%.17g,%.17g,%.17g,%.17g,%.17g\n', i - 1, records.day(i), records.seconds(i), ...
+             records.microseconds(i), seconds_text(records.first_day, records.line_time(i)), ...
+             records.slot1(i), records.slot2(i), records.slot5(i), records.slot9(i), records.slot10(i));
+    end
   end
 end

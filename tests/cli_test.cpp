@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -1457,6 +1459,66 @@ TEST_F(Cli, DumpJoinsFilesAndNamesSlots) {
         EXPECT_EQ(r.status, 1) << c.err;
         EXPECT_EQ(r.err, std::string("trelvo-dump: ") + c.err +
                              "\nTry 'trelvo-dump --help' for more information.\n");
+    }
+}
+
+// One time, whatever reads it: trelvo-check on a text and trelvo-dump on its
+// records find the same gaps, steps back and midnight crossings, at 2 to 200
+// Hz with a gap, a step back, a repeated time and a midnight crossing, and
+// at 0.1 to 1 Hz with a gap, in 9-decimal and 17-digit forms. (A midnight
+// crossing with its 00:00:00 sample is the checker's to name; below 2 Hz a
+// repeated time or a step back next to a second that may read early looks
+// to the records like a record read early, and the dump takes it so.)
+TEST_F(Cli, CheckAndDumpFindTheSameTimeLine) {
+    const auto counts = [](const std::string& line, const char* gaps, const char* backward) {
+        const auto number = [&line](const char* word, bool before) {
+            const std::size_t at = line.find(word);
+            if (at == std::string::npos) {
+                return std::string("?");
+            }
+            if (!before) {
+                const std::size_t start = at + std::strlen(word);
+                return line.substr(start, line.find_first_not_of("0123456789", start) - start);
+            }
+            const std::size_t start = line.find_last_not_of("0123456789", at - 2) + 1;
+            return line.substr(start, at - 1 - start);
+        };
+        const bool check = std::string(gaps) == "gaps ";
+        return number(gaps, !check) + "/" + number(backward, !check);
+    };
+    for (const double rate : {0.1, 0.5, 1.0, 2.0, 5.0, 50.0, 200.0}) {
+        for (const bool seventeen : {false, true}) {
+            for (const double start : {36000.0, 86400.0 - 120.0 / rate - 0.1 / rate}) {
+                std::string text;
+                for (int i = 0; i < 240; ++i) {
+                    int k = i;
+                    if (i == 60) {
+                        continue; // a gap
+                    }
+                    if (rate >= 2 && i == 100) {
+                        k = i - 3; // a step back
+                    }
+                    if (rate >= 2 && i == 180) {
+                        k = i - 1; // a repeated time
+                    }
+                    const double second = std::fmod(start + k / rate, 86400.0);
+                    char line[80];
+                    std::snprintf(line, sizeof line, seventeen ? "%.17g 1 2 3 4 5 6\n" : "%.9f 1 2 3 4 5 6\n",
+                                  second / 3600);
+                    text += line;
+                }
+                spit(path("t.nav"), text);
+                ASSERT_EQ(run({path("t.nav"), path("t.bin"), "5"}).status, 0);
+                const std::string check = runCheck({"--brief", path("t.nav")}).out;
+                const std::string dump = runDump({"--brief", path("t.bin")}).out;
+                const std::string found = counts(check, "gaps ", "backward ");
+                EXPECT_EQ(found, rate >= 2 ? "3/1" : "1/0") << check; // the step back opens a gap too
+                EXPECT_EQ(found, counts(dump, "gap", "backward step")) << check << dump;
+                EXPECT_EQ(check.find("midnight none") == std::string::npos,
+                          dump.find("0 midnight crossings") == std::string::npos)
+                    << check << dump;
+            }
+        }
     }
 }
 
