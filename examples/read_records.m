@@ -168,7 +168,12 @@ function t = line_microseconds(days, seconds, microseconds)
       k = numel(steps);
       interval = floor((steps(floor((k + 1) / 2)) + steps(floor(k / 2) + 1)) / 2);
     end
-    cost = @(a, b) min(abs(midnight(b - a) - interval), second) * 2 * window;
+    % A step's cost is its distance from the interval, at most a second
+    % (a step across midnight measured to the next day's time); written out
+    % where it is taken, as Octave calls a function slowly.
+    weight = 2 * window;
+    midnight_from = -day;
+    midnight_to = -23 * 3600 * second;
     unlikely_read = double(~likely_read(at));
     unlikely_later = double(~likely_later(at));
     after0 = 0;
@@ -180,10 +185,17 @@ function t = line_microseconds(days, seconds, microseconds)
         kinds = 0:1;
       end
       for k = kinds
-        from = win(j - 1) + k * second;
-        best(k + 1) = cost(from, win(j)) + unlikely_read(j) + after0;
+        step = win(j) - win(j - 1) - k * second;
+        if step >= midnight_from && step <= midnight_to
+          step = step + day;
+        end
+        best(k + 1) = min(abs(step - interval), second) * weight + unlikely_read(j) + after0;
         if two(at(j))
-          best(k + 1) = min(best(k + 1), cost(from, win(j) + second) + unlikely_later(j) + after1);
+          step = win(j) + second - win(j - 1) - k * second;
+          if step >= midnight_from && step <= midnight_to
+            step = step + day;
+          end
+          best(k + 1) = min(best(k + 1), min(abs(step - interval), second) * weight + unlikely_later(j) + after1);
         end
       end
       after0 = best(1);
@@ -194,7 +206,15 @@ function t = line_microseconds(days, seconds, microseconds)
     end
     costs = [unlikely_read(1) + after0, unlikely_later(1) + after1];
     if i > 1
-      costs = costs + [cost(t(i - 1), win(1)), cost(t(i - 1), win(1) + second)];
+      step = win(1) - t(i - 1);
+      if step >= midnight_from && step <= midnight_to
+        step = step + day;
+      end
+      later = win(1) + second - t(i - 1);
+      if later >= midnight_from && later <= midnight_to
+        later = later + day;
+      end
+      costs = costs + [min(abs(step - interval), second), min(abs(later - interval), second)] * weight;
     end
     if costs(2) < costs(1)
       t(i) = read(i) + second;
