@@ -61,7 +61,10 @@ std::string records(std::uint64_t count) {
 std::string jsonLines(const LineList& list) {
     std::string out = "[";
     for (std::size_t i = 0; i < list.lines.size(); ++i) {
-        out += (i == 0 ? "" : ",") + std::to_string(list.lines[i]);
+        if (i != 0) {
+            out += ',';
+        }
+        out += std::to_string(list.lines[i]);
     }
     return out + "]";
 }

@@ -191,7 +191,8 @@ int writeManifest(const std::string& path, const Manifest& manifest) {
                 std::to_string(e.textStamp.modified) + "\t" + std::to_string(e.day) + "\t" +
                 std::to_string(e.outputSize) + "\t" + std::string(verdictWord(e.verdict));
         for (const std::uint64_t count : e.counts) {
-            text += "\t" + std::to_string(count);
+            text += '\t';
+            text += std::to_string(count);
         }
         text += "\n";
     }
