@@ -209,7 +209,7 @@ TEST(NavCheck, AfterFiveBadLinesTheRestAreCounted) {
     }
     text += "1 1 2 3 4 5 6\n";
     const CheckReport report = check(text);
-    EXPECT_EQ(report.malformed.size(), kListedLines);
+    EXPECT_EQ(report.malformed.size(), kListedFindings);
     EXPECT_EQ(report.malformedCount, 8u);
     EXPECT_NE(reportText(report, "f").find("  malformed lines: 8 in all\n"), std::string::npos);
 }

@@ -72,7 +72,7 @@ TEST(RecordDump, TimeOfDayAsItIs) {
          "-596523:49:55.483648"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(dumpTimeOfDay(std::int64_t{c.seconds} * 1000000 + c.microseconds), c.text);
+        EXPECT_EQ(clockText(std::int64_t{c.seconds} * 1000000 + c.microseconds), c.text);
     }
 }
 
@@ -98,20 +98,20 @@ TEST(RecordDump, ReservedSlotsReportedAFewTimesThenSummedUp) {
     EXPECT_TRUE(checkReservedSlots(check, 0, sound).empty());
     EXPECT_EQ(checkReservedSlots(check, 1, twoSlots),
               (std::vector<std::string>{"record 1: slot 3 is not zero", "record 1: slot 20 is not zero"}));
-    EXPECT_EQ(reservedSlotVerdict(check, 2), ""); // each one was reported
+    EXPECT_EQ(reservedSlotMessage(check, 2), ""); // each one was reported
     EXPECT_EQ(checkReservedSlots(check, 2, twoSlots).size(), 2u);
     EXPECT_EQ(checkReservedSlots(check, 3, twoSlots),
               (std::vector<std::string>{"record 3: slot 3 is not zero"})); // the fifth
     EXPECT_TRUE(checkReservedSlots(check, 4, twoSlots).empty());
     EXPECT_TRUE(checkReservedSlots(check, 5, sound).empty());
-    EXPECT_EQ(reservedSlotVerdict(check, 6),
+    EXPECT_EQ(reservedSlotMessage(check, 6),
               "not attitude records (4 of 6 records have non-zero reserved slots)");
 
     ReservedSlotCheck one;
     AttitudeRecord full = sound;
     full.slots.fill(1.0);
-    EXPECT_EQ(checkReservedSlots(one, 0, full).size(), kReservedSlotReports);
-    EXPECT_EQ(reservedSlotVerdict(one, 1),
+    EXPECT_EQ(checkReservedSlots(one, 0, full).size(), kListedFindings);
+    EXPECT_EQ(reservedSlotMessage(one, 1),
               "not attitude records (1 of 1 record has non-zero reserved slots)");
 }
 

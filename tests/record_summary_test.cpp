@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,20 +89,20 @@ TEST(RecordSummary, FindsTheGapsStepsAndRoundingOfACraftedRecording) {
     EXPECT_EQ(gapCount(s->line), 2u);
     const std::vector<TimeStep> gaps = longestGaps(s->line);
     ASSERT_EQ(gaps.size(), 2u);
-    EXPECT_EQ(gaps[0].record, 100u);
+    EXPECT_EQ(gaps[0].index, 100u);
     EXPECT_EQ(gaps[0].from, kTen + 19800000);
     EXPECT_EQ(gaps[0].length(), 1200000);
-    EXPECT_EQ(gaps[1].record, 151u);
+    EXPECT_EQ(gaps[1].index, 151u);
     EXPECT_EQ(gaps[1].length(), 300001);
 
     ASSERT_EQ(s->line.backward.count, 2u);
-    EXPECT_EQ(s->line.backward.listed[0].record, 160u);
+    EXPECT_EQ(s->line.backward.listed[0].index, 160u);
     EXPECT_EQ(s->line.backward.listed[0].from, beforeBack);
     EXPECT_EQ(s->line.backward.listed[0].length(), -500000);
-    EXPECT_EQ(s->line.backward.listed[1].record, 162u);
+    EXPECT_EQ(s->line.backward.listed[1].index, 162u);
     EXPECT_EQ(s->line.backward.listed[1].to, reset);
     ASSERT_EQ(s->line.repeated.count, 1u);
-    EXPECT_EQ(s->line.repeated.listed[0].record, 161u);
+    EXPECT_EQ(s->line.repeated.listed[0].index, 161u);
 
     ASSERT_EQ(s->rounding.count, 3u);
     const std::uint64_t mended[] = {5, 25, 167};
@@ -230,7 +231,7 @@ std::string settledTimes(const std::vector<AttitudeRecord>& records) {
     std::string shown;
     const auto show = [&] {
         for (std::size_t i = 0; i < settled.count; ++i) {
-            shown += (shown.empty() ? "" : " ") + dumpTimeOfDay(settled.records[i].time);
+            shown += (shown.empty() ? "" : " ") + clockText(settled.records[i].time);
         }
     };
     for (const AttitudeRecord& record : records) {
@@ -240,6 +241,33 @@ std::string settledTimes(const std::vector<AttitudeRecord>& records) {
     settleTimes(times, nullptr, settled);
     show();
     return shown;
+}
+
+// On the dump's road, as on the summary's, each settled record carries the
+// time before it as continued past midnight: the step over a crossing is a
+// few seconds forward, never a day back.
+TEST(RecordSummary, SettledTimesCarryTheTimeBeforeThemContinued) {
+    RecordTimes times;
+    SettledRecords settled;
+    std::vector<std::pair<std::int64_t, std::int64_t>> steps; // (before, time) of each record after the first
+    const auto take = [&] {
+        for (std::size_t i = 0; i < settled.count; ++i) {
+            if (!settled.records[i].first) {
+                steps.emplace_back(settled.records[i].previousTime, settled.records[i].time);
+            }
+        }
+    };
+    for (const AttitudeRecord& record :
+         {at(86398 * kSecond + 500000), at(86399 * kSecond + 500000), at(500000), at(kSecond + 500000)}) {
+        settleTimes(times, &record, settled);
+        take();
+    }
+    settleTimes(times, nullptr, settled);
+    take();
+    ASSERT_EQ(steps.size(), 3u);
+    for (const auto& [before, time] : steps) {
+        EXPECT_EQ(time - before, kSecond);
+    }
 }
 
 // The mending on texts as they are written: every record's time is the one

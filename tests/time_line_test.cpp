@@ -30,7 +30,7 @@ TEST(TimeLine, MidnightIsCrossedByAStepBackOfTwentyThreeToTwentyFourHours) {
     const std::int64_t late = 24 * kHour - kSecond; // 23:59:59
     const auto crossing = lineOf({late - kSecond, late, 0, kSecond});
     EXPECT_EQ(crossing->midnight.count, 1u);
-    EXPECT_EQ(crossing->midnight.listed[0].record, 2u);
+    EXPECT_EQ(crossing->midnight.listed[0].index, 2u);
     EXPECT_EQ(crossing->midnight.listed[0].to, 24 * kHour);
     EXPECT_EQ(crossing->backward.count, 0u);
     EXPECT_EQ(crossing->lastTime, 24 * kHour + kSecond);
@@ -106,7 +106,7 @@ TEST(TimeLine, TheUsualStepTakenInlineIsTheGeneralWay) {
         ASSERT_EQ(a.count, b.count);
         ASSERT_EQ(a.listedCount, b.listedCount);
         for (std::size_t i = 0; i < a.listedCount; ++i) {
-            EXPECT_EQ(a.listed[i].record, b.listed[i].record);
+            EXPECT_EQ(a.listed[i].index, b.listed[i].index);
             EXPECT_EQ(a.listed[i].length(), b.listed[i].length());
         }
     }
@@ -157,9 +157,9 @@ TEST(TimeLine, EqualGapsAreListedEarliestFirst) {
     const auto line = lineOf({0, 1, 2, 7, 8, 13, 14, 22, 23});
     const std::vector<TimeStep> gaps = longestGaps(*line);
     ASSERT_EQ(gaps.size(), 3u);
-    EXPECT_EQ(gaps[0].record, 7u);
-    EXPECT_EQ(gaps[1].record, 3u);
-    EXPECT_EQ(gaps[2].record, 5u);
+    EXPECT_EQ(gaps[0].index, 7u);
+    EXPECT_EQ(gaps[1].index, 3u);
+    EXPECT_EQ(gaps[2].index, 5u);
 }
 
 } // namespace

@@ -14,10 +14,6 @@ void addLines(std::vector<LeftOutLine>& lines, const LineList& list, std::string
     }
 }
 
-std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 std::string listedLines(const FileSummary& s) {
     std::string out;
     for (std::size_t i = 0; i < s.firstLeftOut.size(); ++i) {
@@ -86,8 +82,8 @@ FileSummary summaryOf(std::string_view name, const FileConversion& conversion) {
     }
     std::stable_sort(s.firstLeftOut.begin(), s.firstLeftOut.end(),
                      [](const LeftOutLine& a, const LeftOutLine& b) { return a.line < b.line; });
-    if (s.firstLeftOut.size() > kListedLines) {
-        s.firstLeftOut.resize(kListedLines);
+    if (s.firstLeftOut.size() > kListedFindings) {
+        s.firstLeftOut.resize(kListedFindings);
     }
     const bool whole = s.records > 0 && s.leftOut == 0 && s.longLines == 0 && r.notText == 0 && s.gaps == 0 &&
                        s.stepsBack == 0 && s.repeated == 0;

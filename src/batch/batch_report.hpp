@@ -29,7 +29,7 @@ struct FileSummary {
     std::uint64_t failedLine = 0; // the text's line where a read failed
     std::uint64_t records = 0;
     std::uint64_t leftOut = 0;
-    std::vector<LeftOutLine> firstLeftOut; // the first kListedLines, in line order
+    std::vector<LeftOutLine> firstLeftOut; // the first kListedFindings, in line order
     std::int32_t firstDay = 0;
     std::uint64_t days = 0;
     std::uint64_t gaps = 0;

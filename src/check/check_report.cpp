@@ -54,10 +54,6 @@ std::string listed(const LineList& list) {
     return out + (list.count > list.lines.size() ? ", ...)" : ")");
 }
 
-std::string records(std::uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
 std::string jsonLines(const LineList& list) {
     std::string out = "[";
     for (std::size_t i = 0; i < list.lines.size(); ++i) {
@@ -85,20 +81,6 @@ Verdict verdictOf(const CheckReport& r) {
     return clean ? Verdict::Ok : Verdict::Findings;
 }
 
-std::string clockText(std::int64_t microseconds) {
-    const bool negative = microseconds < 0;
-    const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(microseconds)
-                                             : static_cast<std::uint64_t>(microseconds);
-    const std::uint64_t totalSeconds = magnitude / 1'000'000;
-    char text[48];
-    const auto n = std::snprintf(text, sizeof text, "%s%02llu:%02llu:%02llu.%06llu", negative ? "-" : "",
-                                 static_cast<unsigned long long>(totalSeconds / 3600),
-                                 static_cast<unsigned long long>(totalSeconds / 60 % 60),
-                                 static_cast<unsigned long long>(totalSeconds % 60),
-                                 static_cast<unsigned long long>(magnitude % 1'000'000));
-    return {text, static_cast<std::size_t>(n)};
-}
-
 std::string reportText(const CheckReport& r, std::string_view name) {
     std::string out = escaped(name) + ": " + std::string(verdictWord(verdictOf(r))) + "\n";
     const auto line = [&out](std::string_view text) {
@@ -119,10 +101,11 @@ std::string reportText(const CheckReport& r, std::string_view name) {
              (r.notTextStops ? " (a record file?); checked no further" : " (a record file?)"));
     }
     if (r.completes) {
-        line("trelvo: writes " + records(r.records) + " and prints \"" + r.spanLine + "\"");
+        line("trelvo: writes " + plural(r.records, "record", "records") + " and prints \"" + r.spanLine +
+             "\"");
     } else {
         line("trelvo: stops at line " + std::to_string(r.stopLine) + ": " + r.stopReason + ", after " +
-             records(r.records));
+             plural(r.records, "record", "records"));
     }
     const TimeLineReport& t = r.time;
     if (t.times == 0) {

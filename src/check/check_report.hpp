@@ -16,10 +16,6 @@
 // record, or its time line has gaps, steps back or crosses midnight.
 Verdict verdictOf(const CheckReport& report);
 
-// A time of the day in microseconds as HH:MM:SS.ffffff (hours beyond 23
-// after a midnight crossing).
-std::string clockText(std::int64_t microseconds);
-
 // The report for a person: a first line "NAME: VERDICT", then one indented
 // line per finding. name is escaped here.
 std::string reportText(const CheckReport& report, std::string_view name);

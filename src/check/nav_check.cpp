@@ -78,8 +78,8 @@ bool addToTimeLine(TimeLine& timeLine, std::int64_t time, std::uint64_t line) {
 LineList lineListOf(const Findings<TimeStep>& findings) {
     LineList list;
     list.count = findings.count;
-    for (std::size_t i = 0; i < findings.listedCount && i < kListedLines; ++i) {
-        list.lines.push_back(findings.listed[i].record);
+    for (std::size_t i = 0; i < findings.listedCount && i < kListedFindings; ++i) {
+        list.lines.push_back(findings.listed[i].index);
     }
     return list;
 }
@@ -96,7 +96,7 @@ TimeLineReport reportOf(const TimeLine& timeLine) {
     report.missing = missingTime(timeLine);
     if (const std::vector<TimeStep> gaps = longestGaps(timeLine); !gaps.empty()) {
         report.longestGap = gaps.front().length();
-        report.longestGapLine = gaps.front().record;
+        report.longestGapLine = gaps.front().index;
     }
     report.backward = lineListOf(timeLine.backward);
     report.repeated = lineListOf(timeLine.repeated);
@@ -589,7 +589,7 @@ private:
     }
 
     void addMalformed(std::uint64_t line, const ReadFault& fault) {
-        if (report_.malformed.size() < kListedLines) {
+        if (report_.malformed.size() < kListedFindings) {
             report_.malformed.push_back({line, faultReason(fault)});
         }
         ++report_.malformedCount;

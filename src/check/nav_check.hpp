@@ -11,6 +11,7 @@
 #include "cli/verdict.hpp"
 #include "core/byte_io.hpp"
 #include "core/nav_reader.hpp"
+#include "time_line/time_line.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,16 +19,13 @@
 #include <string_view>
 #include <vector>
 
-// Lines of each kind that a report names one by one; the rest are counted.
-inline constexpr std::size_t kListedLines = 5;
-
 // Lines of one kind: how many, and the first few.
 struct LineList {
     std::uint64_t count = 0;
-    std::vector<std::uint64_t> lines; // at most kListedLines
+    std::vector<std::uint64_t> lines; // at most kListedFindings
 
     void add(std::uint64_t line) {
-        if (lines.size() < kListedLines) {
+        if (lines.size() < kListedFindings) {
             lines.push_back(line);
         }
         ++count;
@@ -76,7 +74,7 @@ struct CheckReport {
 
     std::uint64_t samples = 0;      // whole samples: one line each, seven numbers or more
     std::uint64_t parts = 0;        // parts of the cleaned text (each midnight crossing starts one)
-    std::vector<BadLine> malformed; // the first kListedLines
+    std::vector<BadLine> malformed; // the first kListedFindings
     std::uint64_t malformedCount = 0;
     LineList headers;    // text before the first sample
     LineList comments;   // lines beginning with #, % or ;
@@ -120,4 +118,5 @@ struct RecordSink {
 // report's writeError too. The reader's buffer holds inputCapacity bytes
 // (tests and fuzzers choose small ones; the report does not depend on it).
 CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned = nullptr,
-                         const RecordSink* records = nullptr, std::size_t inputCapacity = kDefaultInputCapacity);
+                         const RecordSink* records = nullptr,
+                         std::size_t inputCapacity = kDefaultInputCapacity);

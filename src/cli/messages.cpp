@@ -109,3 +109,7 @@ std::string jsonString(std::string_view text) {
     out += '"';
     return out;
 }
+
+std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
+}

@@ -24,6 +24,9 @@ std::string inQuotes(std::string_view text);
 // replacement character, and the line stays valid JSON.
 std::string jsonString(std::string_view text);
 
+// A count with its word: "1 record", "2 records".
+std::string plural(std::uint64_t count, std::string_view one, std::string_view many);
+
 // A message line: "PROGRAM: FILE: REASON" or, where a line of the file is at
 // fault, "PROGRAM: FILE:LINE: REASON", with the file escaped.
 std::string messageLine(std::string_view program, std::string_view file, std::uint64_t line,

@@ -107,11 +107,6 @@ int readDumpSource(const DumpSource& source, unsigned char* destination, std::si
                                   : readSome(StandardStream::Input, bytes, size, got);
 }
 
-// "1 byte", "2 bytes".
-std::string counted(std::uint64_t count, std::string_view thing) {
-    return std::to_string(count) + ' ' + std::string(thing) + (count == 1 ? "" : "s");
-}
-
 // What one file held beyond its records' values.
 struct FileContents {
     bool readToEnd = false;
@@ -163,13 +158,13 @@ bool readRecords(const DumpSource& source, std::string_view name, OnRecord onRec
     bool sound = true;
     if (reserved.records != 0) {
         sound = false;
-        if (const std::string verdict = reservedSlotVerdict(reserved, index); !verdict.empty()) {
-            report(name, verdict);
+        if (const std::string message = reservedSlotMessage(reserved, index); !message.empty()) {
+            report(name, message);
         }
     }
     if (held != 0) {
-        report(name, "ends in a partial record of " + counted(held, "byte") + " after " +
-                         counted(index, "whole record"));
+        report(name, "ends in a partial record of " + plural(held, "byte", "bytes") + " after " +
+                         plural(index, "whole record", "whole records"));
         sound = false;
     }
     return sound;

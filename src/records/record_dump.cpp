@@ -2,7 +2,6 @@
 
 #include "cli/messages.hpp"
 #include "platform/utf8.hpp"
-#include "cli/messages.hpp"
 #include "time_line/time_line.hpp"
 
 #include <algorithm>
@@ -150,25 +149,7 @@ struct TextWriter {
 };
 
 void TextWriter::timeOfDay(std::int64_t total) {
-    const std::uint64_t magnitude =
-        total < 0 ? 0 - static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(total);
-    const std::uint64_t wholeSeconds = magnitude / 1000000;
-    if (total < 0) {
-        put('-');
-    }
-    const auto two = [this](std::uint64_t value) {
-        if (value < 10) {
-            put('0');
-        }
-        number(value);
-    };
-    two(wholeSeconds / 3600);
-    put(':');
-    two(wholeSeconds / 60 % 60);
-    put(':');
-    two(wholeSeconds % 60);
-    put('.');
-    sixDigits(magnitude % 1000000);
+    p = writeClockText(p, total);
 }
 
 // Seconds with their six decimals: "3183955.020000", "-0.500000".
@@ -391,13 +372,6 @@ std::string dumpDateTime(std::int64_t date, std::int64_t microseconds) {
     return {text.data(), writer.p};
 }
 
-std::string dumpTimeOfDay(std::int64_t microseconds) {
-    std::array<char, kValueLimit> text{};
-    TextWriter writer{text.data()};
-    writer.timeOfDay(microseconds);
-    return {text.data(), writer.p};
-}
-
 std::vector<std::size_t> nonZeroReservedSlots(const AttitudeRecord& record) {
     std::vector<std::size_t> slots;
     for (const std::size_t slot : kReservedSlots) {
@@ -417,7 +391,7 @@ std::vector<std::string> checkReservedSlots(ReservedSlotCheck& check, std::uint6
     }
     ++check.records;
     for (const std::size_t slot : slots) {
-        if (check.slots++ < kReservedSlotReports) {
+        if (check.slots++ < kListedFindings) {
             messages.push_back("record " + std::to_string(index) + ": slot " + std::to_string(slot) +
                                " is not zero");
         }
@@ -425,8 +399,8 @@ std::vector<std::string> checkReservedSlots(ReservedSlotCheck& check, std::uint6
     return messages;
 }
 
-std::string reservedSlotVerdict(const ReservedSlotCheck& check, std::uint64_t records) {
-    if (check.slots <= kReservedSlotReports) {
+std::string reservedSlotMessage(const ReservedSlotCheck& check, std::uint64_t records) {
+    if (check.slots <= kListedFindings) {
         return {};
     }
     return "not attitude records (" + std::to_string(check.records) + " of " + std::to_string(records) +

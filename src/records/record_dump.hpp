@@ -5,6 +5,7 @@
 // writing.
 
 #include "core/attitude_record.hpp"
+#include "time_line/time_line.hpp"
 
 #include <array>
 #include <cstddef>
@@ -70,20 +71,14 @@ inline std::int64_t recordTime(const AttitudeRecord& record) {
     return std::int64_t{record.seconds} * 1000000 + record.microseconds;
 }
 
-// A time in microseconds (of the seconds and microseconds fields, their
-// sum) as [-]hh:mm:ss.ffffff; hours beyond 23 and negative times are shown
-// as they are.
-std::string dumpTimeOfDay(std::int64_t microseconds);
-
 // The reserved slots (those that must be zero) that are not zero, bit for
 // bit: a negative zero is not zero either.
 std::vector<std::size_t> nonZeroReservedSlots(const AttitudeRecord& record);
 
 // The non-zero reserved slots of one file, checked record by record. Each
-// is worth a message of its own until there have been kReservedSlotReports;
+// is worth a message of its own until there have been kListedFindings;
 // a file with more is as a rule not attitude records at all (text, say), and
 // one line at its end says so instead of one per slot and record.
-inline constexpr std::size_t kReservedSlotReports = 5;
 struct ReservedSlotCheck {
     std::uint64_t records = 0; // records with a non-zero reserved slot
     std::uint64_t slots = 0;   // non-zero reserved slots in all
@@ -97,7 +92,7 @@ std::vector<std::string> checkReservedSlots(ReservedSlotCheck& check, std::uint6
 // The closing message of a file of records whose reserved slots were not
 // all reported ("not attitude records (N of M records have non-zero
 // reserved slots)"), or an empty text when every one was.
-std::string reservedSlotVerdict(const ReservedSlotCheck& check, std::uint64_t records);
+std::string reservedSlotMessage(const ReservedSlotCheck& check, std::uint64_t records);
 
 // The carried slots in words, for the help text: "1, 2, 5, 9 and 10".
 std::string carriedSlotsPhrase();

@@ -148,7 +148,7 @@ std::int64_t tickStep(std::int64_t span) {
 // A tick's time of day: hh:mm where the step is whole minutes, else
 // hh:mm:ss.
 std::string tickText(std::int64_t time, std::int64_t step) {
-    const std::string text = dumpTimeOfDay(time); // [-]hh:mm:ss.ffffff
+    const std::string text = clockText(time); // [-]hh:mm:ss.ffffff
     return text.substr(0, text.size() - (step % (60 * kSecond) == 0 ? 10 : 7));
 }
 
@@ -276,7 +276,7 @@ std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::s
     std::string title =
         escaped(name) + ": " + std::to_string(plot.records) + (plot.records == 1 ? " record" : " records");
     if (plot.records != 0) {
-        title += ", " + dumpTimeOfDay(plot.minTime) + " to " + dumpTimeOfDay(plot.maxTime);
+        title += ", " + clockText(plot.minTime) + " to " + clockText(plot.maxTime);
     }
     if (median != 0) {
         title += "; shaded: gaps longer than " +
@@ -368,7 +368,7 @@ std::string plotSvg(const RecordPlot& plot, const RecordSummary& summary, std::s
         const auto atStep = [](const Findings<TimeStep>& steps, const TimeStep& step) {
             return std::any_of(steps.listed.begin(),
                                steps.listed.begin() + static_cast<std::ptrdiff_t>(steps.listedCount),
-                               [&step](const TimeStep& other) { return other.record == step.record; });
+                               [&step](const TimeStep& other) { return other.index == step.index; });
         };
         mark(summary.line.backward, "#c0392b", " stroke-dasharray=\"4 3\"", word("back"));
         mark(summary.line.midnight, "#333333", "", word("midnight"));

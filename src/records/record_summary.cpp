@@ -15,7 +15,7 @@ namespace {
 constexpr std::int64_t kSecond = kMicrosecondsPerSecond;
 
 template <typename T> void keepFirst(Findings<T>& findings, const T& finding) {
-    if (findings.listedCount < kTimeLineListed) {
+    if (findings.listedCount < kListedFindings) {
         findings.listed[findings.listedCount++] = finding;
     }
     ++findings.count;
@@ -203,7 +203,7 @@ struct Text {
 
 // A time of day, as the dump shows it.
 std::string timeText(std::int64_t time) {
-    return dumpTimeOfDay(time);
+    return clockText(time);
 }
 
 // A length in seconds with its six decimals, exact: "-0.500000".
@@ -229,10 +229,6 @@ std::string realText(double value) {
 std::string rateText(double rate) {
     char text[32];
     return {text, std::to_chars(text, text + sizeof text, rate, std::chars_format::general, 6).ptr};
-}
-
-std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
 }
 
 } // namespace
@@ -287,8 +283,13 @@ void settleTimes(RecordTimes& times, const AttitudeRecord* record, SettledRecord
         mendLast(times.mending, settled);
     }
     for (std::size_t i = 0; i < settled.count; ++i) {
+        // The time before it as continued too, as the summary gives it.
+        SettledRecord& taken = settled.records[i];
+        if (times.midnight.started) {
+            taken.previousTime = times.midnight.last;
+        }
         bool crossed = false;
-        settled.records[i].time = continuePastMidnight(times.midnight, settled.records[i].time, crossed);
+        taken.time = continuePastMidnight(times.midnight, taken.time, crossed);
     }
 }
 
@@ -409,7 +410,7 @@ std::string summaryText(const RecordSummary& s, std::string_view name, const Dum
         t << "  " << word << std::string(word.size() < 18 ? 18 - word.size() : 1, ' ');
     };
     const auto step = [&t, kIndent](const TimeStep& shown) {
-        t << kIndent << "record " << shown.record << ": " << timeText(shown.from) << " to "
+        t << kIndent << "record " << shown.index << ": " << timeText(shown.from) << " to "
           << timeText(shown.to) << ", " << secondsText(shown.length()) << " s\n";
     };
 
@@ -477,7 +478,7 @@ std::string summaryText(const RecordSummary& s, std::string_view name, const Dum
     }
     label("repeated times");
     findings(s.line.repeated, "", ", the first:\n", [&t, kIndent](const TimeStep& repeated) {
-        t << kIndent << "record " << repeated.record << ": " << timeText(repeated.to) << '\n';
+        t << kIndent << "record " << repeated.index << ": " << timeText(repeated.to) << '\n';
     });
     label("rounding steps");
     findings(s.rounding, ", records read one second early, mended", "; the first:\n",
@@ -531,7 +532,7 @@ std::string summaryJson(const RecordSummary& s, std::string_view name, const Dum
         t << ",\"" << key << "\":[";
         for (std::size_t i = 0; i < count; ++i) {
             const TimeStep& step = first[i];
-            t << (i == 0 ? "" : ",") << "{\"record\":" << step.record << ",\"from\":\"" << timeText(step.from)
+            t << (i == 0 ? "" : ",") << "{\"record\":" << step.index << ",\"from\":\"" << timeText(step.from)
               << "\",\"to\":\"" << timeText(step.to) << "\",\"length\":" << secondsText(step.length()) << '}';
         }
         t << ']';

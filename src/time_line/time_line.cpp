@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -34,7 +36,7 @@ std::int64_t coarseBinMiddle(std::size_t bin) {
 }
 
 template <typename T> void keepFirst(Findings<T>& findings, const T& finding) {
-    if (findings.listedCount < kTimeLineListed) {
+    if (findings.listedCount < kListedFindings) {
         findings.listed[findings.listedCount++] = finding;
     }
     ++findings.count;
@@ -43,18 +45,18 @@ template <typename T> void keepFirst(Findings<T>& findings, const T& finding) {
 // Keeps the longest steps, longest first; of equal ones the earliest.
 void keepLongest(Findings<TimeStep>& findings, const TimeStep& step) {
     ++findings.count;
-    if (findings.listedCount == kTimeLineListed &&
-        findings.listed[kTimeLineListed - 1].length() >= step.length()) {
+    if (findings.listedCount == kListedFindings &&
+        findings.listed[kListedFindings - 1].length() >= step.length()) {
         return; // the usual step: no longer than the shortest listed
     }
     std::size_t at = findings.listedCount;
     while (at > 0 && findings.listed[at - 1].length() < step.length()) {
         --at;
     }
-    if (at == kTimeLineListed) {
+    if (at == kListedFindings) {
         return;
     }
-    const std::size_t end = std::min(findings.listedCount + 1, kTimeLineListed);
+    const std::size_t end = std::min(findings.listedCount + 1, kListedFindings);
     for (std::size_t i = end - 1; i > at; --i) {
         findings.listed[i] = findings.listed[i - 1];
     }
@@ -252,4 +254,38 @@ std::vector<TimeStep> longestGaps(const TimeLine& line) {
         }
     }
     return gaps;
+}
+
+char* writeClockText(char* out, std::int64_t microseconds) {
+    const std::uint64_t magnitude = microseconds < 0
+                                        ? std::uint64_t{0} - static_cast<std::uint64_t>(microseconds)
+                                        : static_cast<std::uint64_t>(microseconds);
+    const std::uint64_t seconds = magnitude / 1'000'000;
+    if (microseconds < 0) {
+        *out++ = '-';
+    }
+    const std::uint64_t hours = seconds / 3600;
+    if (hours < 10) {
+        *out++ = '0';
+    }
+    out = std::to_chars(out, out + 20, hours).ptr;
+    const auto digits = [&out](std::uint64_t value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            out[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        out += count;
+    };
+    *out++ = ':';
+    digits(seconds / 60 % 60, 2);
+    *out++ = ':';
+    digits(seconds % 60, 2);
+    *out++ = '.';
+    digits(magnitude % 1'000'000, 6);
+    return out;
+}
+
+std::string clockText(std::int64_t microseconds) {
+    char text[kClockTextLimit];
+    return {text, writeClockText(text, microseconds)};
 }

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
@@ -24,9 +25,11 @@ inline constexpr std::int64_t kMicrosecondsPerDay = std::int64_t{86400} * kMicro
 inline constexpr std::int64_t kMidnightLeast = std::int64_t{23} * 3600 * kMicrosecondsPerSecond;
 inline constexpr std::int64_t kMidnightMost = kMicrosecondsPerDay;
 
-// How many of each kind of finding the time line lists: the longest gaps,
-// the first steps backwards, repeated times and midnight crossings.
-inline constexpr std::size_t kTimeLineListed = 5;
+// How many of each kind of finding a report names one by one, the rest
+// counted: the time line's longest gaps, first steps backwards, repeated
+// times and midnight crossings, the checker's lines of each kind, the dump's
+// records with reserved slots that are not zero.
+inline constexpr std::size_t kListedFindings = 5;
 
 // Whether a step from one time to the next, as read, crosses midnight.
 constexpr bool crossesMidnight(std::int64_t step) {
@@ -45,9 +48,18 @@ struct MidnightContinuation {
 // to it crossed midnight.
 std::int64_t continuePastMidnight(MidnightContinuation& midnight, std::int64_t time, bool& crossed);
 
-// A step from one time to the next one; index is that of the later one.
+// A time of the line as a clock reads it, [-]HH:MM:SS.ffffff, the hours
+// going on past 23 after a midnight crossing: the one form in which every
+// report and format shows a time of day. writeClockText writes it at out
+// (kClockTextLimit bytes at most) and returns its end.
+inline constexpr std::size_t kClockTextLimit = 24;
+char* writeClockText(char* out, std::int64_t microseconds);
+std::string clockText(std::int64_t microseconds);
+
+// A step from one time to the next one; index is that of the later one (a
+// record's number, a text's line: whatever the time line's client counts).
 struct TimeStep {
-    std::uint64_t record = 0;
+    std::uint64_t index = 0;
     std::int64_t from = 0;
     std::int64_t to = 0;
     std::int64_t length() const { return to - from; }
@@ -95,7 +107,7 @@ private:
 // A list of the first or the largest few findings and how many there are.
 template <typename T> struct Findings {
     std::uint64_t count = 0;
-    std::array<T, kTimeLineListed> listed{};
+    std::array<T, kListedFindings> listed{};
     std::size_t listedCount = 0;
 };
 
@@ -120,8 +132,8 @@ std::int64_t addTimeInGeneral(TimeLine& line, std::uint64_t index, std::int64_t 
 inline std::int64_t addTime(TimeLine& line, std::uint64_t index, std::int64_t time) {
     const std::int64_t at = time + line.midnightContinuation.continued;
     const std::int64_t step = at - line.lastTime;
-    if (line.times != 0 && step > 0 && line.longest.listedCount == kTimeLineListed &&
-        line.longest.listed[kTimeLineListed - 1].length() >= step) {
+    if (line.times != 0 && step > 0 && line.longest.listedCount == kListedFindings &&
+        line.longest.listed[kListedFindings - 1].length() >= step) {
         ++line.times;
         line.intervals.add(step);
         ++line.longest.count;
@@ -150,5 +162,5 @@ std::int64_t missingTime(const TimeLine& line);
 // gaps, counted, over their time together. Unlike the median's inverse it
 // is not pulled off by the microseconds that each time was rounded to.
 double samplingRate(const TimeLine& line);
-// The longest gaps, longest first (at most kTimeLineListed).
+// The longest gaps, longest first (at most kListedFindings).
 std::vector<TimeStep> longestGaps(const TimeLine& line);
