@@ -130,13 +130,14 @@ std::string sampleLine(double seconds, bool nineDecimals) {
 }
 
 // A recording at this rate: sampled times, counted in intervals from a
-// start, with a gap of three missing samples, a step back of five
+// start, with a gap of three missing samples, a step back of four
 // intervals, a repeated time and, where it crosses midnight, a crossing at
 // 24:00 (its 00:00:00 sample written where the samples fall on it).
 struct Recording {
     double hertz;
     bool nineDecimals;
     enum class Midnight { None, WithZeroSample, WithoutZeroSample } midnight;
+    int repeatedAt; // the sample written twice, in intervals from the first (60: at midnight)
 };
 
 std::string recordingText(const Recording& recording) {
@@ -161,7 +162,7 @@ std::string recordingText(const Recording& recording) {
                 steps.push_back(back); // the step back, and the same times again
             }
         }
-        if (k == 45) {
+        if (k == recording.repeatedAt) {
             steps.push_back(k); // the repeated time
         }
     }
@@ -186,7 +187,12 @@ TEST_P(TimeAgreement, CheckAndDumpFindTheSame) {
     const Found checked = ofCheck(readings.check.time);
     EXPECT_EQ(checked.gaps, 1u);
     EXPECT_EQ(checked.backward, 1u);
-    EXPECT_EQ(checked.repeated, 1u);
+    // A 00:00:00 sample written twice: the second is no midnight sample
+    // but a zero time, which trelvo drops; no repeated time in either.
+    const bool zeroTwice =
+        recording.midnight == Recording::Midnight::WithZeroSample && recording.repeatedAt == 60;
+    EXPECT_EQ(checked.repeated, zeroTwice ? 0u : 1u);
+    EXPECT_EQ(readings.check.zeroTimes.count, zeroTwice ? 1u : 0u);
     EXPECT_EQ(checked.midnight, crosses ? 1u : 0u);
     EXPECT_EQ(ofDump(*readings.dump), checked) << text;
 }
@@ -197,7 +203,11 @@ std::vector<Recording> recordings() {
         for (const bool nineDecimals : {true, false}) {
             for (const auto midnight : {Recording::Midnight::None, Recording::Midnight::WithZeroSample,
                                         Recording::Midnight::WithoutZeroSample}) {
-                all.push_back({hertz, nineDecimals, midnight});
+                // On seconds read early or not, the day's last sample and
+                // the next day's first.
+                for (const int repeatedAt : {44, 45, 46, 47, 59, 60}) {
+                    all.push_back({hertz, nineDecimals, midnight, repeatedAt});
+                }
             }
         }
     }
@@ -211,7 +221,7 @@ std::string recordingName(const testing::TestParamInfo<Recording>& info) {
     name += r.midnight == Recording::Midnight::None             ? "_noMidnight"
             : r.midnight == Recording::Midnight::WithZeroSample ? "_midnightWithZero"
                                                                 : "_midnightWithoutZero";
-    return name;
+    return name + "_repeated" + std::to_string(r.repeatedAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(RatesAndForms, TimeAgreement, testing::ValuesIn(recordings()), recordingName);
