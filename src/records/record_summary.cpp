@@ -86,6 +86,15 @@ std::int64_t windowInterval(const TimeMending& m) {
     return (steps[(count - 1) / 2] + steps[count / 2]) / 2;
 }
 
+// A step forward shorter than a text's hours with nine decimals can tell
+// apart (3.6 us) is no sampling step: it comes of a record (s, 0 us) taken
+// at s right after one that read just below s, and that record was written
+// a second later. Taken so, it costs more than any one step, a repeated
+// time's too: a time written twice whose fields read a second early is then
+// taken twice at the later second, not once at each.
+constexpr std::int64_t kNearlySame = 4;
+constexpr std::int64_t kNearlySameCost = 2 * kSecond;
+
 // What taking the first pending record as read (0) or one second later
 // (1) costs at least, with the candidates of the records after it chosen
 // best: each step's distance from the window's interval, at most a second,
@@ -96,6 +105,9 @@ std::array<std::int64_t, 2> candidateCosts(const TimeMending& m) {
     constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max() / 4;
     const auto stepCost = [interval](std::int64_t from, std::int64_t to) {
         const std::int64_t step = lineStep(from, to);
+        if (step > 0 && step < kNearlySame) {
+            return kNearlySameCost * kDistanceWeight;
+        }
         const std::int64_t distance = step > interval ? step - interval : interval - step;
         return std::min(distance, kSecond) * kDistanceWeight;
     };

@@ -31,7 +31,9 @@
 // record settled before it, those are taken that make the steps most even:
 // the least sum of each step's distance from the window's interval, each
 // distance taken at most a second, so that a gap, a restart or a step back
-// counts alike whichever candidate it starts from. The window's interval is
+// counts alike whichever candidate it starts from; a step forward of less
+// than 4 us, which no sampling makes (a record read just below a second and
+// the next taken at that second), costs two seconds. The window's interval is
 // the middle one of the steps forward, each taken over two steps as read
 // and halved, and of the last steps settled: a record read early between
 // two steps moves neither's sum. Of two ways equally even, the one with
