@@ -285,7 +285,7 @@ TEST(TimeAgreementNamed, EarlyTenthAndMidRead) {
             EXPECT_EQ(readings.check.time.midnight.lines, std::vector<std::uint64_t>{3});
             EXPECT_EQ(readings.check.midnightSamples.lines, std::vector<std::uint64_t>{3});
             ASSERT_EQ(readings.dump->dayChanges.listedCount, 1u);
-            EXPECT_EQ(readings.dump->dayChanges.listed[0].record, 2u);
+            EXPECT_EQ(readings.dump->dayChanges.listed[0].index, 2u);
             EXPECT_EQ(readings.dump->dayChanges.listed[0].to, 86400 * kSecond);
         }
     }
