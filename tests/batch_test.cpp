@@ -1,5 +1,8 @@
+#include "batch/batch_manifest.hpp"
 #include "batch/batch_report.hpp"
+#include "batch/batch_run.hpp"
 #include "batch/file_conversion.hpp"
+#include "batch/whole_number.hpp"
 
 #include "check/nav_check.hpp"
 #include "core/conversion.hpp"
@@ -234,6 +237,131 @@ TEST(BatchReport, LinesAndTheirJoin) {
     EXPECT_FALSE(addJsonLine(joinedTotals, "{\"files\":2}"));
     EXPECT_EQ(totalsLine(joinedTotals), totalsLine(totals));
     EXPECT_EQ(joinedTotals.status, totals.status);
+}
+
+// The JSON lines of a file of --report: a line ending in CR LF and an empty
+// line pass, and the lines that are not one are told by their numbers.
+TEST(BatchReport, JsonLinesOfAFile) {
+    FileSummary ok;
+    ok.name = "a.nav";
+    ok.verdict = Verdict::Ok;
+    ok.records = 5;
+    FileSummary findings = ok;
+    findings.verdict = Verdict::Findings;
+    findings.leftOut = 2;
+    std::string jsonOk = fileJson(ok);
+    jsonOk.insert(jsonOk.size() - 1, "\r");
+    const std::string text = jsonOk + "\n" + "{\"files\":2}\n" + fileJson(findings) + "not json";
+    BatchTotals totals;
+    EXPECT_EQ(addJsonLines(totals, text), (std::vector<std::uint64_t>{3, 5}));
+    EXPECT_EQ(totals.files, 2U);
+    EXPECT_EQ(totals.records, 10U);
+    EXPECT_EQ(totals.leftOut, 2U);
+    EXPECT_EQ(totals.status, kStatusFindings);
+    BatchTotals none;
+    EXPECT_TRUE(addJsonLines(none, "").empty());
+    EXPECT_EQ(none.files, 0U);
+}
+
+TEST(BatchRun, OutputPathOfAText) {
+    const struct {
+        std::string_view text;
+        std::string outDir;
+        std::string output;
+    } cases[] = {
+        {"day.nav", "", "day.bin"},
+        {"a/b/day.nav", "", "a/b/day.bin"},
+        {"a/day.tar.nav", "", "a/day.tar.bin"}, // the last extension only
+        {"a.d/day", "", "a.d/day.bin"},         // a folder's dot is not the name's
+        {"a/.hidden", "", "a/.hidden.bin"},     // a name that starts with its only dot keeps it
+        {"a/.x.nav", "", "a/.x.bin"},
+        {"a\\b\\day.nav", "", "a\\b\\day.bin"},
+        {"a/day.nav", "out", "out/day.bin"},
+        {"a/day.nav", "out/", "out/day.bin"},
+        {"a\\day.nav", "out\\", "out\\day.bin"},
+        {"day.", "", "day.bin"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outputPath(c.text, c.outDir), c.output) << c.text << " in '" << c.outDir << "'";
+    }
+    EXPECT_EQ(nameStart("a/b\\c"), 4U);
+    EXPECT_EQ(nameStart("c"), 0U);
+}
+
+TEST(BatchManifest, TextAndBack) {
+    FileSummary summary;
+    summary.verdict = Verdict::Findings;
+    summary.records = 7;
+    summary.leftOut = 1;
+    summary.days = 2;
+    summary.gaps = 3;
+    summary.stepsBack = 4;
+    summary.repeated = 5;
+    summary.longLines = 6;
+    Manifest manifest;
+    manifest.entries["b.bin"] = manifestEntry("in/b.nav", {1204, -5}, -3, 1204, summary);
+    summary.verdict = Verdict::Ok;
+    manifest.entries["a.bin"] = manifestEntry("in/a b.nav", {10, 1700000000123}, 349, 172, summary);
+    const std::string text = manifestText(manifest);
+    EXPECT_EQ(text, "a.bin\tin/a b.nav\t10\t1700000000123\t349\t172\tok\t7\t1\t2\t3\t4\t5\t6\n"
+                    "b.bin\tin/b.nav\t1204\t-5\t-3\t1204\tfindings\t7\t1\t2\t3\t4\t5\t6\n");
+    EXPECT_EQ(manifestFromText(text).entries, manifest.entries);
+    // A skipped file's line tells the counts as then.
+    const FileSummary skipped = summaryOf("in/b.nav", manifest.entries["b.bin"]);
+    EXPECT_TRUE(skipped.skipped);
+    EXPECT_EQ(skipped.verdict, Verdict::Findings);
+    EXPECT_EQ(skipped.firstDay, -3);
+    EXPECT_EQ(manifestEntry("in/b.nav", {1204, -5}, -3, 1204, skipped), manifest.entries["b.bin"]);
+}
+
+// A line that is not one of a manifest is left out, and its file converted
+// again; the lines around it stay.
+TEST(BatchManifest, LinesThatAreNotOne) {
+    const std::string good = "a.bin\ta.nav\t10\t5\t1\t172\tok\t1\t0\t1\t0\t0\t0\t0";
+    for (const std::string bad : {
+             "b.bin\tb.nav\t10\t5\t1\t172\tok\t1\t0\t1\t0\t0\t0",       // a count short
+             "b.bin\tb.nav\t10\t5\t1\t172\tok\t1\t0\t1\t0\t0\t0\t0\t0", // one too many
+             "b.bin\tb.nav\t-10\t5\t1\t172\tok\t1\t0\t1\t0\t0\t0\t0",   // a size below zero
+             "b.bin\tb.nav\t10\t5\t1x\t172\tok\t1\t0\t1\t0\t0\t0\t0",   // a day that is not a number
+             "b.bin\tb.nav\t10\t5\t\t172\tok\t1\t0\t1\t0\t0\t0\t0",     // no day
+             "b.bin\tb.nav\t10\t5\t2147483648\t172\tok\t1\t0\t1\t0\t0\t0\t0",
+             "",
+         }) {
+        const Manifest manifest = manifestFromText(good + "\n" + bad + "\n" + good + "x\n");
+        EXPECT_EQ(manifest.entries.size(), 1U) << bad;
+        EXPECT_EQ(manifest.entries.count("a.bin"), 1U) << bad;
+        EXPECT_EQ(manifest.entries.at("a.bin").day, 1) << bad;
+    }
+    EXPECT_EQ(manifestFromText(good).entries.size(), 1U); // the last line needs no line feed
+}
+
+TEST(BatchRun, DayOperand) {
+    const struct {
+        std::string_view text;
+        bool read;
+        std::int32_t day;
+    } cases[] = {
+        {"349", true, 349},
+        {"+7", true, 7},
+        {"-3", true, -3},
+        {"0", true, 0},
+        {"2147483647", true, 2147483647},
+        {"2147483648", false, 0},
+        {"", false, 0},
+        {"+", false, 0},
+        {"++1", false, 0},
+
+        {"1.0", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+    };
+    for (const auto& c : cases) {
+        std::int32_t day = 0;
+        EXPECT_EQ(batchDay(c.text, day), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(day, c.day) << c.text;
+        }
+    }
 }
 
 } // namespace

@@ -186,3 +186,21 @@ bool addJsonLine(BatchTotals& totals, std::string_view line) {
     addToTotals(totals, s);
     return true;
 }
+
+std::vector<std::uint64_t> addJsonLines(BatchTotals& totals, std::string_view text) {
+    std::vector<std::uint64_t> notLines;
+    std::uint64_t lineNumber = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty() && !addJsonLine(totals, line)) {
+            notLines.push_back(lineNumber);
+        }
+    }
+    return notLines;
+}

@@ -68,3 +68,7 @@ std::string totalsJson(const BatchTotals& totals);
 
 // Takes one line of fileJson's into the totals; false when it is not one.
 bool addJsonLine(BatchTotals& totals, std::string_view line);
+// Takes each line of a text of fileJson's lines into the totals (a line
+// may end in CR LF; an empty line is passed over) and gives the numbers of
+// the lines, from 1, that are not one.
+std::vector<std::uint64_t> addJsonLines(BatchTotals& totals, std::string_view text);
