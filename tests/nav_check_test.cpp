@@ -1,3 +1,4 @@
+#include "check/check_files.hpp"
 #include "check/check_report.hpp"
 #include "check/nav_check.hpp"
 
@@ -569,6 +570,32 @@ TEST(NavCheck, TheTimeLinesFindingsAsTheReportKeepsThem) {
                    "1e300 1 2 3 4 5 6\n");
     EXPECT_EQ(report.time.gaps, 2u);
     EXPECT_EQ(report.time.missing, 9'000'000'000'000'000'000);
+}
+
+} // namespace
+
+namespace {
+
+// The cleaned text's parts are named from OUT: "+n" before the extension of
+// its last component, none for a dot file's name or a folder's dot.
+TEST(NavCheck, PartsOfTheCleanedTextAreNamedFromTheFirst) {
+    const struct {
+        const char* path;
+        std::size_t part;
+        const char* name;
+    } cases[] = {
+        {"leg.nav", 0, "leg.nav"},
+        {"leg.nav", 1, "leg+1.nav"},
+        {"leg", 2, "leg+2"},
+        {".hidden", 1, ".hidden+1"},
+        {"day.d/leg", 1, "day.d/leg+1"},
+        {"day.d\\leg.txt", 3, "day.d\\leg+3.txt"},
+        {"a.b.nav", 1, "a.b+1.nav"},
+        {"dir/.nav", 1, "dir/.nav+1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(partPath(c.path, c.part), c.name) << c.path << " part " << c.part;
+    }
 }
 
 } // namespace
