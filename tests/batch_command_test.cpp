@@ -111,9 +111,14 @@ TEST_F(Cli, BatchJobsUpToDateAndForce) {
               std::string::npos);
     EXPECT_EQ(times(), before);
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(path("two")), {})), entries);
+    // An output changed since is converted again.
+    spit(path("two/f2.bin"), "x");
+    Result r = runBatch(two);
+    EXPECT_NE(r.out.find(utf8(path("f2.nav")) + ": ok, 900 records, day 7\n"), std::string::npos);
+    EXPECT_EQ(slurp(path("two/f2.bin")).size(), std::size_t{172} * 900);
     // A changed text is converted again; --force converts them all.
     spit(path("f1.nav"), "10 1 2 3 4 5 6\n");
-    Result r = runBatch(two);
+    r = runBatch(two);
     EXPECT_NE(r.out.find(utf8(path("f1.nav")) + ": ok, 1 record, day 7\n"), std::string::npos);
     EXPECT_EQ(slurp(path("two/f1.bin")).size(), 172u);
     r = runBatch({"--force", "--out=" + utf8(path("two")), "7", files[0]});

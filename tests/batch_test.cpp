@@ -119,6 +119,11 @@ const std::vector<Case>& cases() {
          Verdict::Findings,
          {}},
         {"a restart", kA + kB + kC + kA + kB, {kA + kB + kC + kA + kB}, Verdict::Findings, {}},
+        {"words after a seventh number, not kept",
+         kA + "10.0002777778 52.1 13.0 3001 1.0 0.5 80.1 spare\n" + kC,
+         {kA + kB + kC},
+         Verdict::Findings,
+         {}},
         // The 00:00:00 sample, which trelvo drops, is the next day's first record.
         {"a midnight crossing with its 00:00:00 sample",
          "23.999444444 1 2 3 4 5 6\n23.999722222 1 2 3 4 5 6\n0 1 2 3 4 5 6\n0.000277778 1 2 3 4 5 6\n",
@@ -235,6 +240,10 @@ TEST(BatchReport, LinesAndTheirJoin) {
     nan.summary.name = "x\",\"verdict\":\"ok"; // a name cannot pass for a key
     EXPECT_TRUE(addJsonLine(joinedTotals, fileJson(nan.summary)));
     EXPECT_FALSE(addJsonLine(joinedTotals, "{\"files\":2}"));
+    std::string unsure = fileJson(clean.summary);
+    const std::string_view skipped = "\"skipped\":false";
+    unsure.replace(unsure.find(skipped), skipped.size(), "\"skipped\":0");
+    EXPECT_FALSE(addJsonLine(joinedTotals, unsure));
     EXPECT_EQ(totalsLine(joinedTotals), totalsLine(totals));
     EXPECT_EQ(joinedTotals.status, totals.status);
 }

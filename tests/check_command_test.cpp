@@ -178,6 +178,7 @@ TEST_F(Cli, CheckRefusesACleanedTextThatWouldDestroySomething) {
         r = runCheck({"--clean=/dev/full", path("in.nav")});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "trelvo-check: /dev/full: no space left on device\n");
+        EXPECT_EQ(r.out.find("cleaned text:"), std::string::npos); // none was written
     }
 }
 

@@ -128,6 +128,15 @@ TEST(NavCheck, EachKindOfTextHasItsVerdictAndItsBriefLine) {
          "f: findings, samples 3, 01:00:00.000000 to 03:00:00.000000, rate 0.000277778 Hz, gaps 0 (0.000000 "
          "s), "
          "backward 0, midnight none, first bad line 2\n"},
+        // The tab falls in the bytes after the line's last sixteen-byte block.
+        {"an eighth column after a tab at the line's end", "1 2 3 4 5 6 7\n2 2 3 4 5 6 7.25\t8\n",
+         Verdict::Findings,
+         "f: findings, samples 2, 01:00:00.000000 to 02:00:00.000000, rate 0.000277778 Hz, gaps 0 (0.000000 "
+         "s), backward 0, midnight none, first bad line 2\n"},
+        {"a comment, then a malformed line", "1 1 2 3 4 5 6\n# note\nnan 1 2 3 4 5 6\n2 1 2 3 4 5 6\n",
+         Verdict::Findings,
+         "f: findings, samples 2, 01:00:00.000000 to 02:00:00.000000, rate 0.000277778 Hz, gaps 0 (0.000000 "
+         "s), backward 0, midnight none, first bad line 2\n"},
         {"a restart",
          "1 1 2 3 4 5 6\n1.001 1 2 3 4 5 6\n1.002 1 2 3 4 5 6\n0.5 1 2 3 4 5 6\n0.501 1 2 3 4 5 6\n"
          "0.501 1 2 3 4 5 6\n",
@@ -296,6 +305,13 @@ TEST(NavCheck, AFailedReadOrWriteFailsTheCheck) {
     EXPECT_EQ(read.readError, EIO);
     EXPECT_EQ(read.readErrorLine, 2u);
     EXPECT_EQ(verdictOf(read), Verdict::Failed);
+    // After a malformed line too: the loop reads on, and a read that fails
+    // later shows.
+    const std::string afterBadLine = "x\n" + std::string(200, '\n') + "1 1 2 3 4 5 6\n2 1 2";
+    MemorySource failingLater{afterBadLine, 16, true};
+    const CheckReport later = checkNavText(failingLater.source());
+    EXPECT_EQ(later.readError, EIO);
+    EXPECT_EQ(later.readErrorLine, 203u);
 
     CleanedParts full;
     full.room = 20;
@@ -514,6 +530,7 @@ TEST(NavCheck, AControlByteIsReportedWhereverItStands) {
         {"in a rest the reader reads", "1 1 2\n3 4 5 6 \x02\n2 1 2 3 4 5 6\n", 2, false},
         {"after a header's word", "time lat\x01\n1 1 2 3 4 5 6\n", 1, false},
         {"after a malformed number", "1 1 2 3 4 5 6\n2 x 3 \x1f\n3 1 2 3 4 5 6\n", 2, false},
+        {"in two rests: the first named", "1 1 2 3 4 5 6 \x01\n2 1 2 3 4 5 6 \x02\n", 1, false},
     };
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -338,6 +338,26 @@ TEST(RecordSummary, MendingGivesTheWrittenTimes) {
          1,
          0,
          0},
+        {"one time repeated in a 1 Hz series: the record after it a second on, not repeated",
+         {"10.001388888888888", "10.001666666666667", "10.001666666666667", "10.001944444444444"},
+         "10:00:05.000000 10:00:06.000000 10:00:06.000000 10:00:07.000000",
+         2,
+         2,
+         0},
+        {"a 2 Hz midnight crossing with its 00:00:00 sample (dropped), whole seconds read early on either "
+         "side",
+         {"23.999861111111112", "0", "0.00013888888888888889", "0.00027777777777777778",
+          "0.00041666666666666669"},
+         "23:59:59.500000 24:00:00.500000 24:00:01.000000 24:00:01.500000",
+         1,
+         0,
+         1},
+        {"a lone record at a second that whole seconds read as it is: not read early, and certain",
+         {"23.999166666666667"},
+         "23:59:57.000000",
+         0,
+         0,
+         0},
     };
     for (const auto& c : cases) {
         const std::vector<AttitudeRecord> records = recordsOf(c.hours);
