@@ -312,6 +312,12 @@ TEST(NavCheck, AFailedReadOrWriteFailsTheCheck) {
     const CheckReport later = checkNavText(failingLater.source());
     EXPECT_EQ(later.readError, EIO);
     EXPECT_EQ(later.readErrorLine, 203u);
+    // And a read that fails while the malformed number's text is read on
+    // to quote it: the text is not whole, whatever follows the number.
+    MemorySource failingSoon{"x\n1 1 2 3 4 5 6\n2 1 2", 1 << 20, true};
+    const CheckReport soon = checkNavText(failingSoon.source());
+    EXPECT_EQ(soon.readError, EIO);
+    EXPECT_EQ(verdictOf(soon), Verdict::Failed);
 
     CleanedParts full;
     full.room = 20;

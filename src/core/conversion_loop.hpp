@@ -110,7 +110,9 @@ ConversionResult convertObserved(NavInput& input, OutputBuffer& output, std::int
         }
         if (kMayGoOn && outcome == ReadOutcome::Malformed && observer.malformed(input.fault, input.text)) {
             stopped = true;
-            input.fault = ReadFault{}; // a later failed read must show
+            // A later failed read must show, and so must one met while the
+            // failed number's text was read on.
+            input.fault = input.buffer.readFailure;
             const auto skipped = [](void* context, std::string_view bytes) {
                 static_cast<Observer*>(context)->skipped(bytes);
             };

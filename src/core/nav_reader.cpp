@@ -85,8 +85,11 @@ bool bringText(NavInput& input) {
         const int error = buffer.source.read(buffer.source.context, readAt, room, got);
         if (error != 0 || got == 0) {
             buffer.sourceDone = true;
-            if (error != 0 && input.fault.kind == ReadFault::Kind::None) {
-                input.fault = {ReadFault::Kind::ReadFailed, input.line, {}, false, error};
+            if (error != 0) {
+                buffer.readFailure = {ReadFault::Kind::ReadFailed, input.line, {}, false, error};
+                if (input.fault.kind == ReadFault::Kind::None) {
+                    input.fault = buffer.readFailure;
+                }
             }
             continue;
         }

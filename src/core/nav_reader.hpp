@@ -61,6 +61,9 @@ namespace nav_detail {
 //   [wholeLinesEnd, searchedTo). So each byte is searched once, however often
 //   the reader asks while a long line stays unread.
 // - searchedBytes: the bytes those searches went through, for the tests.
+// - readFailure: the read that failed, if one did, even where a failed
+//   number was the input's fault already (its text is read on to quote it):
+//   a reader that goes on after that number must still meet the failure.
 inline constexpr char kSentinel = '\0';
 
 struct InputBuffer {
@@ -78,6 +81,7 @@ struct InputBuffer {
     std::uint64_t searchedTo = 0;
     std::uint64_t wholeLinesEnd = 0;
     std::uint64_t searchedBytes = 0;
+    ReadFault readFailure;
 };
 
 } // namespace nav_detail
