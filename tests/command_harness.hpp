@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -393,15 +394,30 @@ inline Child::~Child() {
     closeFeed();
 }
 
+// A tool that ends before it reads its input (a refusal, say) leaves the
+// pipe without a reader: the write fails, and the SIGPIPE that it raises is
+// held back from this thread and taken, or it would end the tests.
 inline bool Child::feed(std::string_view bytes) {
+    sigset_t brokenPipe;
+    sigset_t before;
+    ::sigemptyset(&brokenPipe);
+    ::sigaddset(&brokenPipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
+    bool fed = true;
     while (!bytes.empty()) {
         const ssize_t written = ::write(feed_, bytes.data(), bytes.size());
         if (written <= 0) {
-            return false;
+            if (written < 0 && errno == EPIPE) {
+                const struct timespec now = {0, 0};
+                (void)::sigtimedwait(&brokenPipe, nullptr, &now);
+            }
+            fed = false;
+            break;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return fed;
 }
 
 inline void Child::closeFeed() {
