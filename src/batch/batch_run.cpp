@@ -337,8 +337,8 @@ int runBatch(const BatchOptions& options, const std::vector<std::string>& files)
         if (const auto [at, first] = outputs.emplace(job.output, file); !first) {
             job.duplicateOf = at->second;
         }
-        if (batch.manifests.find(job.folder) == batch.manifests.end()) {
-            batch.manifests[job.folder] = readManifest(job.folder + std::string(kManifestName));
+        if (const auto [at, added] = batch.manifests.try_emplace(job.folder); added) {
+            at->second = readManifest(job.folder + std::string(kManifestName)); // once a folder
         }
         batch.jobs.push_back(std::move(job));
     }
