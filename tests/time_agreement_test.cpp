@@ -226,6 +226,29 @@ std::string recordingName(const testing::TestParamInfo<Recording>& info) {
 
 INSTANTIATE_TEST_SUITE_P(RatesAndForms, TimeAgreement, testing::ValuesIn(recordings()), recordingName);
 
+// Whole seconds at low rates, from many starts: which of them read a second
+// early is a matter of the arithmetic, and runs of them (two early, two
+// not, at 0.1 Hz) once made the window's interval half a second off and the
+// first records' times uncertain in the dump, where the checker read them.
+TEST(TimeAgreementLowRates, WholeSecondsFromAnyStartReadAlike) {
+    for (const int interval : {10, 5, 2, 1}) {
+        for (const bool nineDecimals : {true, false}) {
+            for (int start = 36000; start < 36200; ++start) {
+                std::string text;
+                for (int k = 0; k < 40; ++k) {
+                    text += sampleLine(start + k * interval, nineDecimals);
+                }
+                const Readings readings = readBoth(text, false);
+                const Found checked = ofCheck(readings.check.time);
+                // Nine decimals of an hour hold a second to within 2 us.
+                ASSERT_LE(std::abs(checked.first - std::int64_t{start} * kMicrosecondsPerSecond), 2) << text;
+                ASSERT_EQ(ofDump(*readings.dump), checked) << text;
+                ASSERT_EQ(readings.dump->uncertain.count, 0u) << text;
+            }
+        }
+    }
+}
+
 // The texts that showed the readers apart: a first record read a second
 // early at 1 Hz (early), a sparse series at six-minute intervals (tenth)
 // and a crossing at 1 Hz with its 00:00:00 sample (mid). Each reads its

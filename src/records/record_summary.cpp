@@ -54,13 +54,19 @@ const PendingRecord& pendingAt(const TimeMending& m, std::size_t i) {
 }
 
 // The window's interval: the middle one of the last steps settled and of
-// the steps as read in the window, each of these taken over two steps and
-// halved (of two middle ones their mean); only those forward, as the time
-// line's intervals. Over two steps a record read a second early in between
-// moves nothing, and records that read early every other one, as whole
-// seconds at 1 Hz may, give their interval exactly.
+// the steps as read in the window, each of these taken over two, three and
+// four steps and divided by them (of two middle ones their mean); only those
+// forward, as the time line's intervals. Over several steps a record read a
+// second early in between moves nothing, and one read early at either end
+// moves the quotient by less than a second: records that read early every
+// other one, as whole seconds at 1 Hz may, give their interval exactly, and
+// records that read early two at a time (as whole seconds at 0.1 Hz may)
+// give it exactly over four steps, where over two the quotients would be
+// half a second off either way, as many of each, and the middle one would
+// leave the first record's two candidates equally likely.
 std::int64_t windowInterval(const TimeMending& m) {
-    std::array<std::int64_t, kMendingWindow + 3> steps{};
+    constexpr std::size_t kLongestSpan = 4;
+    std::array<std::int64_t, (kLongestSpan - 1) * kMendingWindow + 3> steps{};
     std::size_t count = 0;
     const auto take = [&steps, &count](std::int64_t step) {
         if (step > 0) {
@@ -73,8 +79,14 @@ std::int64_t windowInterval(const TimeMending& m) {
     const auto step = [&m](std::size_t i) {
         return lineStep(pendingAt(m, i - 1).read, pendingAt(m, i).read);
     };
-    for (std::size_t i = 2; i < m.pendingCount; ++i) {
-        take((step(i - 1) + step(i)) / 2);
+    for (std::size_t span = 2; span <= kLongestSpan; ++span) {
+        for (std::size_t i = span; i < m.pendingCount; ++i) {
+            std::int64_t total = 0;
+            for (std::size_t j = i + 1 - span; j <= i; ++j) {
+                total += step(j);
+            }
+            take(total / static_cast<std::int64_t>(span));
+        }
     }
     if (m.pendingCount == 2 && count == 0) {
         take(step(1));

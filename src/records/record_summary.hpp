@@ -34,9 +34,11 @@
 // counts alike whichever candidate it starts from; a step forward of less
 // than 4 us, which no sampling makes (a record read just below a second and
 // the next taken at that second), costs two seconds. The window's interval is
-// the middle one of the steps forward, each taken over two steps as read
-// and halved, and of the last steps settled: a record read early between
-// two steps moves neither's sum. Of two ways equally even, the one with
+// the middle one of the steps forward, each taken over two, three and four
+// steps as read and divided by them, and of the last steps settled: a
+// record read early inside such a run of steps moves not its sum, and one at
+// either end moves the quotient by a half, a third or a quarter of a second,
+// which the quotients over the other runs outvote. Of two ways equally even, the one with
 // fewer candidates that a text of whole seconds (the double nearest it)
 // would not have given (trelvo drops a time of 0, so (0, 0) is 00:00:01
 // read early unless the neighbours say otherwise). Where that too is even,
