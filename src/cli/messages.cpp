@@ -113,3 +113,13 @@ std::string jsonString(std::string_view text) {
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
 }
+
+std::string usageErrorText(std::string_view program, std::string_view problem) {
+    std::string text(program);
+    text += ": ";
+    text += problem;
+    text += "\nTry '";
+    text += program;
+    text += " --help' for more information.\n";
+    return text;
+}

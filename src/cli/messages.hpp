@@ -31,3 +31,7 @@ std::string plural(std::uint64_t count, std::string_view one, std::string_view m
 // fault, "PROGRAM: FILE:LINE: REASON", with the file escaped.
 std::string messageLine(std::string_view program, std::string_view file, std::uint64_t line,
                         std::string_view reason);
+
+// A wrong command line's message: "PROGRAM: PROBLEM" and where to learn
+// the right one.
+std::string usageErrorText(std::string_view program, std::string_view problem);

@@ -48,8 +48,7 @@ constexpr std::string_view kHelp =
     "line; 128 + N when signal N interrupted the batch.\n";
 
 int usageError(const std::string& problem) {
-    (void)writeText(StandardStream::Error,
-                    "trelvo-batch: " + problem + "\nTry 'trelvo-batch --help' for more information.\n");
+    (void)writeText(StandardStream::Error, usageErrorText("trelvo-batch", problem));
     return kStatusUsage;
 }
 

@@ -53,8 +53,7 @@ void message(std::string_view file, std::string_view problem, std::uint64_t line
 }
 
 int usageError(const std::string& problem) {
-    (void)writeText(StandardStream::Error,
-                    "trelvo-check: " + problem + "\nTry 'trelvo-check --help' for more information.\n");
+    (void)writeText(StandardStream::Error, usageErrorText("trelvo-check", problem));
     return kStatusUsage;
 }
 

@@ -70,8 +70,7 @@ std::string helpText() {
 }
 
 int usageError(const std::string& problem) {
-    (void)writeText(StandardStream::Error,
-                    "trelvo-dump: " + problem + "\nTry 'trelvo-dump --help' for more information.\n");
+    (void)writeText(StandardStream::Error, usageErrorText("trelvo-dump", problem));
     return kStatusUsage;
 }
 
