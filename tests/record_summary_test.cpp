@@ -2,6 +2,7 @@
 #include "core/nav_sample.hpp"
 #include "records/record_dump.hpp"
 #include "records/record_summary.hpp"
+#include "summary_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,6 @@ AttitudeRecord readEarly(std::int64_t time) {
     AttitudeRecord record = at(time);
     --record.seconds;
     return record;
-}
-
-std::unique_ptr<RecordSummary> summarize(const std::vector<AttitudeRecord>& records) {
-    auto summary = std::make_unique<RecordSummary>();
-    for (const AttitudeRecord& record : records) {
-        addToSummary(*summary, record);
-    }
-    closeSummary(*summary, 0, 0);
-    return summary;
 }
 
 // A 5 Hz recording with two gaps, a step of exactly 1.5 intervals that is

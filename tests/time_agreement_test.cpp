@@ -11,6 +11,7 @@
 #include "core/time_span.hpp"
 #include "memory_io.hpp"
 #include "records/record_summary.hpp"
+#include "summary_of.hpp"
 #include "time_line/time_line.hpp"
 
 #include <gtest/gtest.h>
@@ -54,15 +55,6 @@ std::vector<AttitudeRecord> trelvoRecords(std::string_view text) {
         records.push_back(decodeAttitudeRecord(sink.bytes.data() + at));
     }
     return records;
-}
-
-std::unique_ptr<RecordSummary> summarize(const std::vector<AttitudeRecord>& records) {
-    auto summary = std::make_unique<RecordSummary>();
-    for (const AttitudeRecord& record : records) {
-        addToSummary(*summary, record);
-    }
-    closeSummary(*summary, 0, 0);
-    return summary;
 }
 
 // What both readers find of a recording's time line.
