@@ -182,16 +182,6 @@ line_microseconds <- function(days, seconds, microseconds) {
   t + day * cumsum(crossed)
 }
 
-# A time of the line as trelvo-dump writes it: seconds, six decimals.
-seconds_text <- function(first_day, t) {
-  whole <- floor(t / second)
-  fraction <- t - whole * second
-  whole <- whole + first_day * 86400
-  negative <- whole < 0 & fraction != 0
-  ifelse(negative, sprintf("-%.0f.%06.0f", -(whole + 1), second - fraction),
-         sprintf("%.0f.%06.0f", whole, fraction))
-}
-
 read_records <- function(path) {
   size <- file.size(path)
   if (size %% record_size != 0) {
@@ -200,15 +190,15 @@ read_records <- function(path) {
   n <- size %/% record_size
   con <- file(path, "rb")
   on.exit(close(con))
-  # One column of bytes per record; each field is read from its rows.
+  # One column of bytes per record: the three times from its first 12 rows,
+  # the twenty slots from the rest.
   bytes <- matrix(readBin(con, "raw", n * record_size), nrow = record_size)
-  field <- function(offset, size, what) {
-    readBin(as.vector(bytes[offset + seq_len(size), ]), what, n, size = size, endian = "big")
-  }
-  records <- data.frame(day = field(0, 4, "integer"), seconds = field(4, 4, "integer"),
-                        microseconds = field(8, 4, "integer"))
+  times <- matrix(readBin(as.vector(bytes[1:12, ]), "integer", 3 * n, size = 4, endian = "big"), nrow = 3)
+  slots <- matrix(readBin(as.vector(bytes[13:record_size, ]), "double", 20 * n, size = 8, endian = "big"),
+                  nrow = 20)
+  records <- data.frame(day = times[1, ], seconds = times[2, ], microseconds = times[3, ])
   for (slot in 1:20) {
-    records[[paste0("slot", slot)]] <- field(12 + 8 * (slot - 1), 8, "double")
+    records[[paste0("slot", slot)]] <- slots[slot, ]
   }
   records$line_time <- line_microseconds(as.numeric(records$day), as.numeric(records$seconds),
                                          as.numeric(records$microseconds))
@@ -219,12 +209,19 @@ read_records <- function(path) {
 
 if (!interactive() && sys.nframe() == 0) {
   records <- read_records(commandArgs(trailingOnly = TRUE)[1])
+  # The time as trelvo-dump writes it, seconds with six decimals: a time
+  # below zero as minus its whole seconds and fraction (-0 keeps its sign).
+  whole <- floor(records$line_time / second)
+  fraction <- records$line_time - whole * second
+  whole <- whole + records$day[1] * 86400
+  below <- !is.na(whole) & whole < 0 & fraction != 0
+  whole[below] <- -abs(whole[below] + 1)
+  fraction[below] <- second - fraction[below]
+  # Every line at once by one sprintf over whole columns (R makes a string
+  # for each line and none for its fields), written in one piece.
   slots <- paste0("slot", carried_slots)
   cat("record,day,seconds,microseconds,time,", paste(slots, collapse = ","), "\n", sep = "")
-  # Column by column: each slot as text, then every line at once.
-  values <- lapply(slots, function(name) sprintf("%.17g", records[[name]]))
-  lines <- do.call(paste, c(list(seq_len(nrow(records)) - 1L, records$day, records$seconds,
-                                 records$microseconds, seconds_text(records$day[1], records$line_time)),
-                            values, sep = ","))
-  writeLines(lines)
+  format <- "%d,%d,%d,%d,%.0f.%06.0f,%.17g,%.17g,%.17g,%.17g,%.17g"
+  writeLines(do.call(sprintf, c(list(format, seq_len(nrow(records)) - 1L, records$day, records$seconds,
+                                     records$microseconds, whole, fraction), records[slots])))
 }

@@ -30,20 +30,20 @@ function records = read_records(path)
     warning('read_records: %s ends in a partial record, left out', path);
   end
   n = floor(bytes / record_size);
-  % The whole file at once, a column of bytes per record; each field from its
-  % rows, its bytes turned to the machine's order where that is not
-  % big-endian.
+  % The whole file at once, a column of bytes per record; the three times
+  % from the first 12 rows and the twenty slots from the rest, each field's
+  % bytes turned to the machine's order where that is not big-endian.
   fseek(fid, 0, 'bof');
-  raw = reshape(fread(fid, [record_size, n], 'uint8=>uint8'), record_size, n);
-  [~, ~, endian] = computer();
-  field = @(offset, width, type) double(typecast(reshape(order(raw(offset + (1:width), :), endian), [], 1), type));
-  records.day = field(0, 4, 'int32');
-  records.seconds = field(4, 4, 'int32');
-  records.microseconds = field(8, 4, 'int32');
-  for slot = 1:20
-    records.(sprintf('slot%d', slot)) = field(12 + 8 * (slot - 1), 8, 'double');
-  end
+  raw = reshape(fread(fid, [record_size, n], '*uint8'), record_size, n);
   fclose(fid);
+  times = fields(raw(1:12, :), 4, 'int32', 3, n);
+  slots = fields(raw(13:end, :), 8, 'double', 20, n);
+  records.day = times(1, :)';
+  records.seconds = times(2, :)';
+  records.microseconds = times(3, :)';
+  for slot = 1:20
+    records.(sprintf('slot%d', slot)) = slots(slot, :)';
+  end
   records.line_time = line_microseconds(records.day, records.seconds, records.microseconds);
   records.first_day = 0;
   if n > 0
@@ -52,11 +52,15 @@ function records = read_records(path)
   records.time = records.first_day * 86400 + records.line_time / 1e6;
 end
 
-% A field's bytes, record by record (a column each), in the machine's order.
-function bytes = order(bytes, endian)
+% Fields of one type and width, count of them in each record's column of
+% bytes, as doubles: a row for each field, a column for each record.
+function values = fields(bytes, width, type, count, n)
+  bytes = reshape(bytes, width, []);
+  [~, ~, endian] = computer();
   if endian == 'L'
     bytes = flipud(bytes);
   end
+  values = reshape(double(typecast(bytes(:), type)), count, n);
 end
 
 % A record's seconds and microseconds for times t in hours (2^-14 to 2^26),
@@ -225,18 +229,6 @@ function t = line_microseconds(days, seconds, microseconds)
   t = t + day * cumsum(crossed);
 end
 
-% A time of the line as trelvo-dump writes it: seconds, six decimals.
-function text = seconds_text(first_day, t)
-  whole = floor(t / 1e6);
-  fraction = t - whole * 1e6;
-  whole = whole + first_day * 86400;
-  if whole < 0 && fraction ~= 0
-    text = sprintf('-%.0f.%06.0f', -(whole + 1), 1e6 - fraction);
-  else
-    text = sprintf('%.0f.%06.0f', whole, fraction);
-  end
-end
-
 % Run as a program (octave --no-gui read_records.m FILE): the records of FILE as
 % CSV. Sourced, with no FILE after this script's name, it only defines the
 % functions.
@@ -246,23 +238,21 @@ program = program_invocation_name();
 args = argv();
 if numel(program) >= 14 && strcmp(program(end - 13:end), 'read_records.m') && ~isempty(args)
   records = read_records(args{1});
-  printf('record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n');
   n = numel(records.day);
+  % The time as trelvo-dump writes it, seconds with six decimals: a time
+  % below zero as minus its whole seconds and fraction (-0 keeps its sign).
   whole = floor(records.line_time / 1e6);
   fraction = records.line_time - whole * 1e6;
   whole = whole + records.first_day * 86400;
-  if n == 0
-    % the header alone
-  elseif all(whole >= 0)
-    % Every line at once: the fields column by column.
-    printf('%d,%d,%d,%d,%.0f.%06.0f,%.17g,%.17g,%.17g,%.17g,%.17g\n', ...
-           [(0:n - 1); records.day'; records.seconds'; records.microseconds'; whole'; fraction'; ...
-            records.slot1'; records.slot2'; records.slot5'; records.slot9'; records.slot10']);
-  else
-    for i = 1:n
-      printf('%d,%d,%d,%d,%s,%.17g,%.17g,%.17g,%.17g,%.17g\n', i - 1, records.day(i), records.seconds(i), ...
-             records.microseconds(i), seconds_text(records.first_day, records.line_time(i)), ...
-             records.slot1(i), records.slot2(i), records.slot5(i), records.slot9(i), records.slot10(i));
-    end
+  below = whole < 0 & fraction ~= 0;
+  whole(below) = -abs(whole(below) + 1);
+  fraction(below) = 1e6 - fraction(below);
+  % Every line formed at once, a column of the matrix each, and written in
+  % one piece: printf to the screen would write each field on its own.
+  printf('record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n');
+  if n > 0 % (an empty matrix would still print the format's text)
+    fputs(stdout, sprintf('%d,%d,%d,%d,%.0f.%06.0f,%.17g,%.17g,%.17g,%.17g,%.17g\n', ...
+                          [(0:n - 1); records.day'; records.seconds'; records.microseconds'; whole'; fraction'; ...
+                           records.slot1'; records.slot2'; records.slot5'; records.slot9'; records.slot10']));
   end
 end
