@@ -200,12 +200,16 @@ read_records <- function(path) {
   con <- file(path, "rb")
   on.exit(close(con))
   # One column of bytes per record: the three times from its first 12 rows,
-  # the twenty slots from the rest.
+  # the twenty slots from the rest, a row of values for each field.
   bytes <- readBin(con, "raw", n * record_size)
   dim(bytes) <- c(record_size, n)
-  times <- matrix(readBin(as.vector(bytes[1:12, ]), "integer", 3 * n, size = 4, endian = "big"), nrow = 3)
-  slots <- matrix(readBin(as.vector(bytes[13:record_size, ]), "double", 20 * n, size = 8, endian = "big"),
-                  nrow = 20)
+  fields <- function(rows, what, size) {
+    values <- readBin(bytes[rows, ], what, length(rows) / size * n, size = size, endian = "big")
+    dim(values) <- c(length(rows) / size, n)
+    values
+  }
+  times <- fields(1:12, "integer", 4)
+  slots <- fields(13:record_size, "double", 8)
   records <- data.frame(day = times[1, ], seconds = times[2, ], microseconds = times[3, ])
   for (slot in 1:20) {
     records[[paste0("slot", slot)]] <- slots[slot, ]
