@@ -235,7 +235,7 @@ if (!interactive() && sys.nframe() == 0) {
   # for each line and none for its fields), written in one piece.
   slots <- paste0("slot", carried_slots)
   cat("record,day,seconds,microseconds,time,", paste(slots, collapse = ","), "\n", sep = "")
-  format <- "%d,%d,%d,%d,%.0f.%06.0f,%.17g,%.17g,%.17g,%.17g,%.17g"
-  writeLines(do.call(sprintf, c(list(format, seq_len(nrow(records)) - 1L, records$day, records$seconds,
+  line_format <- "%d,%d,%d,%d,%.0f.%06.0f,%.17g,%.17g,%.17g,%.17g,%.17g"
+  writeLines(do.call(sprintf, c(list(line_format, seq_len(nrow(records)) - 1L, records$day, records$seconds,
                                      records$microseconds, whole, fraction), records[slots])))
 }
