@@ -120,76 +120,75 @@ line_microseconds <- function(days, seconds, microseconds) {
     likely_read[maybe] <- !known$two | known$read
     likely_later[maybe] <- known$later
   }
-  for (i in which(two)) {
-    end <- min(i + window - 1, n)
-    win <- read[i:end]
-    at <- i:end
-    js <- if (i > 2) max(2, i - 3):(i - 1) else integer(0)
-    steps <- line_step(t[js - 1], t[js])
-    ws <- if (length(win) > 1) line_step(win[-length(win)], win[-1]) else c()
-    if (length(ws) > 1) {
-      pairs <- ws[-length(ws)] + ws[-1]
-      steps <- c(steps, sign(pairs) * floor(abs(pairs) / 2))
-    }
-    if (length(win) == 2 && !any(steps > 0)) {
-      steps <- c(steps, ws[1])
-    }
-    steps <- sort(steps[steps > 0])
-    interval <- if (length(steps) > 0) {
-      floor((steps[(length(steps) + 1) %/% 2] + steps[length(steps) %/% 2 + 1]) / 2)
-    } else {
-      0
-    }
-    cost <- function(a, b) {
-      step <- b - a
-      if (step >= -day && step <= -23 * 3600 * second) {
-        step <- step + day
-      }
-      min(abs(step - interval), second) * 2 * window
-    }
-    unlikely_read <- as.numeric(!likely_read[at])
-    unlikely_later <- as.numeric(!likely_later[at])
-    after0 <- 0
-    after1 <- 0
-    if (length(win) > 1) {
-      for (j in length(win):2) {
-        # the least cost after each candidate of record j - 1
-        next_two <- two[at[j]]
-        best <- c(Inf, Inf)
-        for (k in if (two[at[j - 1]]) 0:1 else 0) {
-          from <- win[j - 1] + k * second
-          cost0 <- cost(from, win[j]) + unlikely_read[j] + after0
-          best[k + 1] <- if (next_two) {
-            min(cost0, cost(from, win[j] + second) + unlikely_later[j] + after1)
-          } else {
-            cost0
-          }
-        }
-        after0 <- best[1]
-        after1 <- if (is.finite(best[2])) best[2] else 0
-      }
-    }
-    costs <- c(unlikely_read[1] + after0, unlikely_later[1] + after1)
-    if (i > 1) {
-      costs <- costs + c(cost(t[i - 1], win[1]), cost(t[i - 1], win[1] + second))
-    }
-    if (costs[2] < costs[1]) {
-      t[i] <- read[i] + second
-    }
+  # The records with two candidates settle at once, a row each, where none
+  # of the four records before holds another (the steps they weigh are then
+  # as read); the others one by one after them, in order, after the records
+  # that they weigh have settled.
+  ambiguous <- which(two)
+  alone <- diff(c(-Inf, ambiguous)) > 4
+  t <- settle(t, read, ambiguous[alone], two, likely_read, likely_later)
+  for (i in ambiguous[!alone]) {
+    t <- settle(t, read, i, two, likely_read, likely_later)
   }
   steps <- diff(t)
   crossed <- c(0, !is.na(steps) & steps >= -day & steps <= -23 * 3600 * second)
   t + day * cumsum(crossed)
 }
 
-# A time of the line as trelvo-dump writes it: seconds, six decimals.
-seconds_text <- function(first_day, t) {
-  whole <- floor(t / second)
-  fraction <- t - whole * second
-  whole <- whole + first_day * 86400
-  negative <- whole < 0 & fraction != 0
-  ifelse(negative, sprintf("-%.0f.%06.0f", -(whole + 1), second - fraction),
-         sprintf("%.0f.%06.0f", whole, fraction))
+# Settles the records i with two candidate times, a row each: the window of
+# each, its interval, and the least cost after each candidate of each record
+# in it, from the window's last record back to its first.
+settle <- function(t, read, i, two, likely_read, likely_later) {
+  rows <- length(i)
+  if (rows == 0) {
+    return(t)
+  }
+  at <- outer(i, 0:(window - 1), "+")
+  inside <- at <= length(read)
+  at[!inside] <- length(read)
+  window_of <- function(values) matrix(values[at], nrow = rows)
+  win <- window_of(read)
+  ws <- line_step(win[, -window, drop = FALSE], win[, -1, drop = FALSE])
+  ws[!inside[, -1]] <- NA
+  pairs <- ws[, -(window - 1), drop = FALSE] + ws[, -1, drop = FALSE]
+  # The interval: the middle one of the positive steps among the last three
+  # settled, the window's over two steps halved and, in a window of two
+  # records with none of those, its one step.
+  js <- outer(i, 3:1, "-")
+  settled <- matrix(NA_real_, rows, 3)
+  known <- js >= 2
+  settled[known] <- line_step(t[js[known] - 1], t[js[known]])
+  steps <- cbind(settled, sign(pairs) * floor(abs(pairs) / 2), NA)
+  lone <- rowSums(inside) == 2 & rowSums(steps > 0, na.rm = TRUE) == 0
+  steps[lone, ncol(steps)] <- ws[lone, 1]
+  interval <- apply(steps, 1, function(s) {
+    s <- sort(s[!is.na(s) & s > 0])
+    if (length(s) == 0) 0 else floor((s[(length(s) + 1) %/% 2] + s[length(s) %/% 2 + 1]) / 2)
+  })
+  # A step's cost: its distance from the interval, at most a second (a step
+  # across midnight measured to the next day's time).
+  cost <- function(step) pmin(abs(line_step(0, step) - interval), second) * 2 * window
+  unlikely_read <- window_of(as.numeric(!likely_read))
+  unlikely_later <- window_of(as.numeric(!likely_later))
+  two <- window_of(two)
+  after_read <- numeric(rows) # the least cost after record j as read
+  after_later <- numeric(rows) # and after it a second later
+  for (j in window:2) {
+    step <- win[, j] - win[, j - 1]
+    to_read <- unlikely_read[, j] + after_read
+    to_later <- ifelse(two[, j], unlikely_later[, j] + after_later, Inf)
+    from_read <- pmin(cost(step) + to_read, cost(step + second) + to_later)
+    from_later <- ifelse(two[, j - 1], pmin(cost(step - second) + to_read, cost(step) + to_later), 0)
+    after_read <- ifelse(inside[, j], from_read, after_read)
+    after_later <- ifelse(inside[, j], from_later, after_later)
+  }
+  before <- i > 1
+  last <- t[pmax(i - 1, 1)]
+  costs_read <- unlikely_read[, 1] + after_read + before * cost(win[, 1] - last)
+  costs_later <- unlikely_later[, 1] + after_later + before * cost(win[, 1] + second - last)
+  later <- i[which(costs_later < costs_read)]
+  t[later] <- read[later] + second
+  t
 }
 
 read_records <- function(path) {
@@ -200,15 +199,20 @@ read_records <- function(path) {
   n <- size %/% record_size
   con <- file(path, "rb")
   on.exit(close(con))
-  # One column of bytes per record; each field is read from its rows.
-  bytes <- matrix(readBin(con, "raw", n * record_size), nrow = record_size)
-  field <- function(offset, size, what) {
-    readBin(as.vector(bytes[offset + seq_len(size), ]), what, n, size = size, endian = "big")
+  # One column of bytes per record: the three times from its first 12 rows,
+  # the twenty slots from the rest, a row of values for each field.
+  bytes <- readBin(con, "raw", n * record_size)
+  dim(bytes) <- c(record_size, n)
+  fields <- function(rows, what, size) {
+    values <- readBin(bytes[rows, ], what, length(rows) / size * n, size = size, endian = "big")
+    dim(values) <- c(length(rows) / size, n)
+    values
   }
-  records <- data.frame(day = field(0, 4, "integer"), seconds = field(4, 4, "integer"),
-                        microseconds = field(8, 4, "integer"))
+  times <- fields(1:12, "integer", 4)
+  slots <- fields(13:record_size, "double", 8)
+  records <- data.frame(day = times[1, ], seconds = times[2, ], microseconds = times[3, ])
   for (slot in 1:20) {
-    records[[paste0("slot", slot)]] <- field(12 + 8 * (slot - 1), 8, "double")
+    records[[paste0("slot", slot)]] <- slots[slot, ]
   }
   records$line_time <- line_microseconds(as.numeric(records$day), as.numeric(records$seconds),
                                          as.numeric(records$microseconds))
@@ -219,12 +223,19 @@ read_records <- function(path) {
 
 if (!interactive() && sys.nframe() == 0) {
   records <- read_records(commandArgs(trailingOnly = TRUE)[1])
+  # The time as trelvo-dump writes it, seconds with six decimals: a time
+  # below zero as minus its whole seconds and fraction (-0 keeps its sign).
+  whole <- floor(records$line_time / second)
+  fraction <- records$line_time - whole * second
+  whole <- whole + records$day[1] * 86400
+  below <- !is.na(whole) & whole < 0 & fraction != 0
+  whole[below] <- -abs(whole[below] + 1)
+  fraction[below] <- second - fraction[below]
+  # Every line at once by one sprintf over whole columns (R makes a string
+  # for each line and none for its fields), written in one piece.
   slots <- paste0("slot", carried_slots)
   cat("record,day,seconds,microseconds,time,", paste(slots, collapse = ","), "\n", sep = "")
-  # Column by column: each slot as text, then every line at once.
-  values <- lapply(slots, function(name) sprintf("%.17g", records[[name]]))
-  lines <- do.call(paste, c(list(seq_len(nrow(records)) - 1L, records$day, records$seconds,
-                                 records$microseconds, seconds_text(records$day[1], records$line_time)),
-                            values, sep = ","))
-  writeLines(lines)
+  line_format <- "%d,%d,%d,%d,%.0f.%06.0f,%.17g,%.17g,%.17g,%.17g,%.17g"
+  writeLines(do.call(sprintf, c(list(line_format, seq_len(nrow(records)) - 1L, records$day, records$seconds,
+                                     records$microseconds, whole, fraction), records[slots])))
 }

@@ -30,20 +30,19 @@ function records = read_records(path)
     warning('read_records: %s ends in a partial record, left out', path);
   end
   n = floor(bytes / record_size);
-  % The whole file at once, a column of bytes per record; each field from its
-  % rows, its bytes turned to the machine's order where that is not
-  % big-endian.
+  % The whole file at once, a column of bytes per record; the three times
+  % from its first 12 rows and the twenty slots from the rest.
   fseek(fid, 0, 'bof');
-  raw = reshape(fread(fid, [record_size, n], 'uint8=>uint8'), record_size, n);
-  [~, ~, endian] = computer();
-  field = @(offset, width, type) double(typecast(reshape(order(raw(offset + (1:width), :), endian), [], 1), type));
-  records.day = field(0, 4, 'int32');
-  records.seconds = field(4, 4, 'int32');
-  records.microseconds = field(8, 4, 'int32');
-  for slot = 1:20
-    records.(sprintf('slot%d', slot)) = field(12 + 8 * (slot - 1), 8, 'double');
-  end
+  raw = reshape(fread(fid, [record_size, n], '*uint8'), record_size, n);
   fclose(fid);
+  times = fields(raw, 0, 4, 3, 'int32');
+  slots = fields(raw, 12, 8, 20, 'double');
+  records.day = times(1, :)';
+  records.seconds = times(2, :)';
+  records.microseconds = times(3, :)';
+  for slot = 1:20
+    records.(sprintf('slot%d', slot)) = slots(slot, :)';
+  end
   records.line_time = line_microseconds(records.day, records.seconds, records.microseconds);
   records.first_day = 0;
   if n > 0
@@ -52,11 +51,18 @@ function records = read_records(path)
   records.time = records.first_day * 86400 + records.line_time / 1e6;
 end
 
-% A field's bytes, record by record (a column each), in the machine's order.
-function bytes = order(bytes, endian)
+% The count fields of one type and width from offset on in each record's
+% column of bytes, as doubles: a row for each field, a column for each
+% record. The rows of each field's bytes are taken in the machine's order
+% (reversed where that is not big-endian) by the one indexing that takes
+% them out.
+function values = fields(raw, offset, width, count, type)
+  rows = offset + (1:width)' + width * (0:count - 1); % a column for each field
+  [~, ~, endian] = computer();
   if endian == 'L'
-    bytes = flipud(bytes);
+    rows = flipud(rows);
   end
+  values = reshape(double(typecast(reshape(raw(rows(:), :), [], 1), type)), count, []);
 end
 
 % A record's seconds and microseconds for times t in hours (2^-14 to 2^26),
@@ -147,94 +153,82 @@ function t = line_microseconds(days, seconds, microseconds)
   if ~isempty(maybe)
     [two(maybe), likely_read(maybe), likely_later(maybe)] = candidates(seconds(maybe));
   end
-  midnight = @(step) step + day * (step >= -day & step <= -23 * 3600 * second);
-  for i = reshape(find(two), 1, [])
-    last = min(i + window - 1, n);
-    at = i:last;
-    win = read(at);
-    js = max(2, i - 3):(i - 1);
-    steps = midnight(t(js) - t(js - 1));
-    ws = midnight(diff(win));
-    if numel(ws) > 1
-      pairs = ws(1:end - 1) + ws(2:end);
-      steps = [steps; sign(pairs) .* floor(abs(pairs) / 2)];
-    end
-    if numel(win) == 2 && ~any(steps > 0)
-      steps = [steps; ws(1)];
-    end
-    steps = sort(steps(steps > 0));
-    interval = 0;
-    if ~isempty(steps)
-      k = numel(steps);
-      interval = floor((steps(floor((k + 1) / 2)) + steps(floor(k / 2) + 1)) / 2);
-    end
-    % A step's cost is its distance from the interval, at most a second
-    % (a step across midnight measured to the next day's time); written out
-    % where it is taken, as Octave calls a function slowly.
-    weight = 2 * window;
-    midnight_from = -day;
-    midnight_to = -23 * 3600 * second;
-    unlikely_read = double(~likely_read(at));
-    unlikely_later = double(~likely_later(at));
-    after0 = 0;
-    after1 = 0;
-    for j = numel(win):-1:2
-      best = [Inf, Inf];
-      kinds = 0;
-      if two(at(j - 1))
-        kinds = 0:1;
-      end
-      for k = kinds
-        step = win(j) - win(j - 1) - k * second;
-        if step >= midnight_from && step <= midnight_to
-          step = step + day;
-        end
-        best(k + 1) = min(abs(step - interval), second) * weight + unlikely_read(j) + after0;
-        if two(at(j))
-          step = win(j) + second - win(j - 1) - k * second;
-          if step >= midnight_from && step <= midnight_to
-            step = step + day;
-          end
-          best(k + 1) = min(best(k + 1), min(abs(step - interval), second) * weight + unlikely_later(j) + after1);
-        end
-      end
-      after0 = best(1);
-      after1 = 0;
-      if isfinite(best(2))
-        after1 = best(2);
-      end
-    end
-    costs = [unlikely_read(1) + after0, unlikely_later(1) + after1];
-    if i > 1
-      step = win(1) - t(i - 1);
-      if step >= midnight_from && step <= midnight_to
-        step = step + day;
-      end
-      later = win(1) + second - t(i - 1);
-      if later >= midnight_from && later <= midnight_to
-        later = later + day;
-      end
-      costs = costs + [min(abs(step - interval), second), min(abs(later - interval), second)] * weight;
-    end
-    if costs(2) < costs(1)
-      t(i) = read(i) + second;
-    end
+  % The records with two candidates settle at once, a row each, where none
+  % of the four records before holds another (the steps they weigh are then
+  % as read); the others one by one after them, in order, after the records
+  % that they weigh have settled.
+  ambiguous = find(two);
+  alone = diff([-Inf; ambiguous]) > 4;
+  t = settle(t, read, ambiguous(alone), two, likely_read, likely_later);
+  for i = reshape(ambiguous(~alone), 1, [])
+    t = settle(t, read, i, two, likely_read, likely_later);
   end
   steps = diff(t);
   crossed = [0; steps >= -day & steps <= -23 * 3600 * second];
   t = t + day * cumsum(crossed);
 end
 
-% A time of the line as trelvo-dump writes it: seconds, six decimals.
-function text = seconds_text(first_day, t)
-  whole = floor(t / 1e6);
-  fraction = t - whole * 1e6;
-  whole = whole + first_day * 86400;
-  if whole < 0 && fraction ~= 0
-    text = sprintf('-%.0f.%06.0f', -(whole + 1), 1e6 - fraction);
-  else
-    text = sprintf('%.0f.%06.0f', whole, fraction);
+% Settles the records i (a column) with two candidate times, a row each:
+% the window of each, its interval, and the least cost after each candidate
+% of each record in it, from the window's last record back to its first.
+function t = settle(t, read, i, two, likely_read, likely_later)
+  second = 1e6;
+  day = 86400 * second;
+  window = 16;
+  n = numel(read);
+  rows = numel(i);
+  % A step's cost: its distance from the interval, at most a second (a step
+  % across midnight measured to the next day's time).
+  midnight = @(step) step + day * (step >= -day & step <= -23 * 3600 * second);
+  cost = @(step, interval) min(abs(midnight(step) - interval), second) * 2 * window;
+  at = i + (0:window - 1);
+  inside = at <= n;
+  at = min(at, n);
+  window_of = @(values) reshape(values(at), size(at)); % a row even for one record
+  win = window_of(read);
+  ws = midnight(diff(win, 1, 2));
+  ws(~inside(:, 2:end)) = NaN;
+  pairs = ws(:, 1:end - 1) + ws(:, 2:end);
+  % The interval: the middle one of the positive steps among the last three
+  % settled, the window's over two steps halved and, in a window of two
+  % records with none of those, its one step.
+  js = i - (3:-1:1);
+  settled = NaN(rows, 3);
+  known = js >= 2;
+  settled(known) = midnight(t(js(known)) - t(js(known) - 1));
+  steps = [settled, sign(pairs) .* floor(abs(pairs) / 2), NaN(rows, 1)];
+  lone = sum(inside, 2) == 2 & ~any(steps > 0, 2);
+  steps(lone, end) = ws(lone, 1);
+  steps(~(steps > 0)) = NaN;
+  steps = sort(steps, 2); % the steps that do not count (NaN) last
+  k = sum(~isnan(steps), 2);
+  middle = @(m) steps(sub2ind(size(steps), (1:rows)', max(m, 1)));
+  interval = floor((middle(floor((k + 1) / 2)) + middle(floor(k / 2) + 1)) / 2);
+  interval(k == 0) = 0;
+  unlikely_read = double(~window_of(likely_read));
+  unlikely_later = double(~window_of(likely_later));
+  two = window_of(two);
+  after_read = zeros(rows, 1); % the least cost after record j as read
+  after_later = zeros(rows, 1); % and after it a second later
+  for j = window:-1:2
+    step = win(:, j) - win(:, j - 1);
+    to_read = unlikely_read(:, j) + after_read;
+    to_later = unlikely_later(:, j) + after_later;
+    to_later(~two(:, j)) = Inf;
+    from_read = min(cost(step, interval) + to_read, cost(step + second, interval) + to_later);
+    from_later = min(cost(step - second, interval) + to_read, cost(step, interval) + to_later);
+    from_later(~two(:, j - 1)) = 0;
+    after_read(inside(:, j)) = from_read(inside(:, j));
+    after_later(inside(:, j)) = from_later(inside(:, j));
   end
+  costs_read = unlikely_read(:, 1) + after_read;
+  costs_later = unlikely_later(:, 1) + after_later;
+  before = i > 1;
+  step = win(before, 1) - t(i(before) - 1);
+  costs_read(before) = costs_read(before) + cost(step, interval(before));
+  costs_later(before) = costs_later(before) + cost(step + second, interval(before));
+  later = i(costs_later < costs_read);
+  t(later) = read(later) + second;
 end
 
 % Run as a program (octave --no-gui read_records.m FILE): the records of FILE as
@@ -246,23 +240,21 @@ program = program_invocation_name();
 args = argv();
 if numel(program) >= 14 && strcmp(program(end - 13:end), 'read_records.m') && ~isempty(args)
   records = read_records(args{1});
-  printf('record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n');
   n = numel(records.day);
+  % The time as trelvo-dump writes it, seconds with six decimals: a time
+  % below zero as minus its whole seconds and fraction (-0 keeps its sign).
   whole = floor(records.line_time / 1e6);
   fraction = records.line_time - whole * 1e6;
   whole = whole + records.first_day * 86400;
-  if n == 0
-    % the header alone
-  elseif all(whole >= 0)
-    % Every line at once: the fields column by column.
-    printf('%d,%d,%d,%d,%.0f.%06.0f,%.17g,%.17g,%.17g,%.17g,%.17g\n', ...
-           [(0:n - 1); records.day'; records.seconds'; records.microseconds'; whole'; fraction'; ...
-            records.slot1'; records.slot2'; records.slot5'; records.slot9'; records.slot10']);
-  else
-    for i = 1:n
-      printf('%d,%d,%d,%d,%s,%.17g,%.17g,%.17g,%.17g,%.17g\n', i - 1, records.day(i), records.seconds(i), ...
-             records.microseconds(i), seconds_text(records.first_day, records.line_time(i)), ...
-             records.slot1(i), records.slot2(i), records.slot5(i), records.slot9(i), records.slot10(i));
-    end
+  below = whole < 0 & fraction ~= 0;
+  whole(below) = -abs(whole(below) + 1);
+  fraction(below) = 1e6 - fraction(below);
+  % Every line formed at once, a column of the matrix each, and written in
+  % one piece: printf to the screen would write each field on its own.
+  printf('record,day,seconds,microseconds,time,slot1,slot2,slot5,slot9,slot10\n');
+  if n > 0 % (an empty matrix would still print the format's text)
+    fputs(stdout, sprintf('%d,%d,%d,%d,%.0f.%06.0f,%.17g,%.17g,%.17g,%.17g,%.17g\n', ...
+                          [(0:n - 1); records.day'; records.seconds'; records.microseconds'; whole'; fraction'; ...
+                           records.slot1'; records.slot2'; records.slot5'; records.slot9'; records.slot10']));
   end
 end
