@@ -96,8 +96,8 @@ line_step <- function(a, b) {
 # before it, those are taken that make the steps most even: the least sum
 # of each step's distance (at most a second) from the window's interval
 # (the middle one of the last three steps settled and of the steps in the
-# window, each over two steps and halved); then the fewer candidates that a
-# text of whole seconds would not give; where even that ties, the record
+# window, each over two, three and four steps and divided by them); then
+# the fewer candidates that a text of whole seconds would not give; where even that ties, the record
 # keeps its fields' time. These are trelvo-dump --summary's rounding steps.
 # Then a step back of 23 to 24 hours is a midnight crossing: every later
 # time is continued past 24:00 (86 400 s more for each crossing before it).
@@ -150,15 +150,20 @@ settle <- function(t, read, i, two, likely_read, likely_later) {
   win <- window_of(read)
   ws <- line_step(win[, -window, drop = FALSE], win[, -1, drop = FALSE])
   ws[!inside[, -1]] <- NA
-  pairs <- ws[, -(window - 1), drop = FALSE] + ws[, -1, drop = FALSE]
+  # The window's steps over k steps, divided by k (only those forward count).
+  spans <- function(k) {
+    total <- 0
+    for (d in 0:(k - 1)) total <- total + ws[, (1 + d):(window - k + d), drop = FALSE]
+    floor(total / k)
+  }
   # The interval: the middle one of the positive steps among the last three
-  # settled, the window's over two steps halved and, in a window of two
-  # records with none of those, its one step.
+  # settled, the window's over two, three and four steps and, in a window of
+  # two records with none of those, its one step.
   js <- outer(i, 3:1, "-")
   settled <- matrix(NA_real_, rows, 3)
   known <- js >= 2
   settled[known] <- line_step(t[js[known] - 1], t[js[known]])
-  steps <- cbind(settled, sign(pairs) * floor(abs(pairs) / 2), NA)
+  steps <- cbind(settled, spans(2), spans(3), spans(4), NA)
   lone <- rowSums(inside) == 2 & rowSums(steps > 0, na.rm = TRUE) == 0
   steps[lone, ncol(steps)] <- ws[lone, 1]
   interval <- apply(steps, 1, function(s) {

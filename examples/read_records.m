@@ -129,8 +129,8 @@ end
 % before it, those are taken that make the steps most even: the least sum of
 % each step's distance (at most a second) from the window's interval (the
 % middle one of the last three steps settled and of the steps in the window,
-% each over two steps and halved); then the fewer candidates that a text of
-% whole seconds would not give; where even that ties, the record keeps its
+% each over two, three and four steps and divided by them); then the fewer
+% candidates that a text of whole seconds would not give; where even that ties, the record keeps its
 % fields' time. These are trelvo-dump --summary's rounding steps. Then a
 % step back of 23 to 24 hours is a midnight crossing: every later time is
 % continued past 24:00 (86 400 s more for each crossing before it).
@@ -188,15 +188,24 @@ function t = settle(t, read, i, two, likely_read, likely_later)
   win = window_of(read);
   ws = midnight(diff(win, 1, 2));
   ws(~inside(:, 2:end)) = NaN;
-  pairs = ws(:, 1:end - 1) + ws(:, 2:end);
+  % The window's steps over two, three and four steps, each total divided by
+  % its count (only those forward count).
+  spans = [];
+  for k = 2:4
+    total = zeros(rows, window - k);
+    for d = 0:k - 1
+      total = total + ws(:, 1 + d:window - k + d);
+    end
+    spans = [spans, floor(total / k)];
+  end
   % The interval: the middle one of the positive steps among the last three
-  % settled, the window's over two steps halved and, in a window of two
-  % records with none of those, its one step.
+  % settled, the window's over two, three and four steps and, in a window of
+  % two records with none of those, its one step.
   js = i - (3:-1:1);
   settled = NaN(rows, 3);
   known = js >= 2;
   settled(known) = midnight(t(js(known)) - t(js(known) - 1));
-  steps = [settled, sign(pairs) .* floor(abs(pairs) / 2), NaN(rows, 1)];
+  steps = [settled, spans, NaN(rows, 1)];
   lone = sum(inside, 2) == 2 & ~any(steps > 0, 2);
   steps(lone, end) = ws(lone, 1);
   steps(~(steps > 0)) = NaN;

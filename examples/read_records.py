@@ -105,8 +105,9 @@ def line_microseconds(records):
     after it, after the record settled before it, those are taken that make
     the steps most even: the least sum of each step's distance (at most a
     second) from the window's interval (the middle one of the last three
-    steps settled and of the steps in the window, each over two steps and
-    halved); then the fewer candidates that a text of whole seconds would
+    steps settled and of the steps in the window, each over two, three and
+    four steps and divided by them); then the fewer candidates that a text
+    of whole seconds would
     not give; where even that ties, the record keeps its fields' time. These
     are trelvo-dump --summary's rounding steps. Then a step back of 23 to 24
     hours is a midnight crossing: every later time is continued past 24:00.
@@ -134,8 +135,8 @@ def line_microseconds(records):
                     else (False, True, False) for j in range(i, end)]
             steps = [_line_step(t[j - 1], t[j]) for j in range(max(1, i - 3), i)]
             ws = [_line_step(win[j - 1], win[j]) for j in range(1, len(win))]
-            steps += [(ws[j - 1] + ws[j]) // 2 if (ws[j - 1] + ws[j]) >= 0 else -((-(ws[j - 1] + ws[j])) // 2)
-                      for j in range(1, len(ws))]
+            # Over two, three and four steps (only those forward count).
+            steps += [sum(ws[j - span:j]) // span for span in (2, 3, 4) for j in range(span, len(win))]
             if len(win) == 2 and not [x for x in steps if x > 0]:
                 steps.append(ws[0])
             steps = sorted(x for x in steps if x > 0)
