@@ -7,23 +7,17 @@
 #include "core/byte_order.hpp"
 #include "core/conversion_loop.hpp"
 #include "core/nav_reader.hpp"
-#include "core/number/scan_number.hpp"
 #include "core/number/streaming_number.hpp"
 #include "core/time_span.hpp"
 #include "core/white_space.hpp"
 #include "time_line/time_line.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -130,156 +124,12 @@ bool looksLikeAWord(std::string_view token) {
 }
 
 // A kernel's line as the checker needs it: where it ends, and where its
-// seventh number's text ends; what lies between is its rest.
+// seventh number's text ends; what lies between is its rest. The kernel
+// tells both (LineEnds).
 struct KernelLine {
     const char* end;        // the line feed
     const char* numbersEnd; // just after the seventh number's text
 };
-
-#if defined(__SSE2__)
-__m128i blankBytes(__m128i bytes) {
-    return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
-}
-
-unsigned blankMask(__m128i bytes) {
-    return static_cast<unsigned>(_mm_movemask_epi8(blankBytes(bytes)));
-}
-
-unsigned byteMask(__m128i bytes, char c) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-}
-
-std::size_t byteSum(__m128i counts) {
-    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-    return static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
-           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-}
-#endif
-
-// Where the line from p ends (its line feed), and how many blanks it has
-// before then: sixteen bytes at a time where the processor has the
-// instructions for it, each byte counting its blanks in the vector; stop is
-// the end of the kernel's lines, which no load passes.
-const char* lineFeedAndBlanks(const char* p, [[maybe_unused]] const char* stop, std::size_t& blanks) {
-    std::size_t count = 0;
-#if defined(__SSE2__)
-    while (stop - p >= 16) {
-        // At most 255 steps, which a byte's count holds.
-        const char* const last = p + 16 * std::min<std::ptrdiff_t>((stop - p) / 16, 255);
-        __m128i counts = _mm_setzero_si128();
-        for (; p != last; p += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (const unsigned feeds = byteMask(bytes, '\n'); feeds != 0) {
-                const int at = std::countr_zero(feeds);
-                const __m128i before =
-                    _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(at)),
-                                   _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-                counts = _mm_sub_epi8(counts, _mm_and_si128(blankBytes(bytes), before));
-                blanks = count + byteSum(counts);
-                return p + at;
-            }
-            counts = _mm_sub_epi8(counts, blankBytes(bytes)); // a blank is -1
-        }
-        count += byteSum(counts);
-    }
-#endif
-    for (; *p != '\n'; ++p) {
-        count += isBlank(*p) ? 1u : 0u;
-    }
-    blanks = count;
-    return p;
-}
-
-// The set bits of a 16-bit mask, without a library's population count.
-constexpr unsigned bitsSet16(unsigned x) {
-    x = x - ((x >> 1) & 0x5555u);
-    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return (x + (x >> 8)) & 0x1Fu;
-}
-static_assert(bitsSet16(0xFFFFu) == 16 && bitsSet16(0x8001u) == 2 && bitsSet16(0) == 0);
-
-// Where the seventh word of a line of more than seven words begins; end
-// is the line feed.
-const char* seventhWord(const char* p, const char* end) {
-    std::size_t count = 0;
-    unsigned blankBefore = 1; // the line's start counts as a blank
-#if defined(__SSE2__)
-    for (; end - p >= 16; p += 16) {
-        const unsigned blanks = blankMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        unsigned starts = ~blanks & ((blanks << 1) | blankBefore) & 0xFFFFu;
-        blankBefore = blanks >> 15;
-        const std::size_t here = bitsSet16(starts);
-        if (count + here >= 7) {
-            for (; count + 1 < 7; ++count) {
-                starts &= starts - 1;
-            }
-            return p + std::countr_zero(starts);
-        }
-        count += here;
-    }
-#endif
-    for (; p != end; ++p) {
-        const unsigned blank = isBlank(*p) ? 1u : 0u;
-        if (blank == 0 && blankBefore != 0 && ++count == 7) {
-            return p;
-        }
-        blankBefore = blank;
-    }
-    return end; // the kernel read seven numbers: not reached
-}
-
-// The end of the number that begins a word which the kernel read as its
-// seventh; the line ends with a line feed, where the scanner stops.
-const char* numberEnd(const char* word) {
-    return scanNumber(word).end;
-}
-
-// The end of the seventh number of a line of seven words, which ends with
-// the last word: the line's end where that word holds only digits and one point
-// after an optional sign (the usual line, told from the sixteen bytes before
-// its end), else where the scanner stops in it.
-const char* lastNumberEnd(const char* line, const char* end) {
-#if defined(__SSE2__)
-    if (end - line >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-        // A line that ends with blanks is left to the walk below.
-        if (const unsigned blanks = blankMask(bytes); blanks != 0 && blanks < 0x8000u) {
-            const int lastBlank = 31 - std::countl_zero(blanks);
-            const unsigned word = 0xFFFFu & ~((2u << lastBlank) - 1);
-            const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-            const auto digitMask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits)));
-            const unsigned points = byteMask(bytes, '.') & word;
-            const unsigned sign = (byteMask(bytes, '-') | byteMask(bytes, '+')) & (1u << (lastBlank + 1));
-            if ((word & ~(digitMask | points | sign)) == 0 && (points & (points - 1)) == 0) {
-                return end;
-            }
-            return numberEnd(end - 16 + lastBlank + 1);
-        }
-    }
-#endif
-    const char* word = end;
-    while (isBlank(word[-1])) {
-        --word;
-    }
-    while (word != line && !isBlank(word[-1])) {
-        --word;
-    }
-    return numberEnd(word);
-}
-
-// The kernel read seven numbers between runs of blanks: six blanks, none
-// first and none last, are one between each two and no more, and the line
-// ends with its seventh number's word; any other line is searched for its
-// seventh word.
-KernelLine kernelLine(const char* line, const char* stop) {
-    std::size_t blanks = 0;
-    const char* const end = lineFeedAndBlanks(line, stop, blanks);
-    const bool single = blanks == 6 && !isBlank(*line) && !isBlank(end[-1]);
-    return {end, single ? lastNumberEnd(line, end) : numberEnd(seventhWord(line, end))};
-}
 
 // Whether a kernel's line is written as the cleaned text writes it: no
 // blank first, one space between each two numbers, nothing after them.
@@ -357,13 +207,13 @@ public:
     // The loop's observer.
 
     // Whole lines of the common form, each one sample and one record.
-    void lines(const char* first, const char* stop, const unsigned char* records, std::size_t count,
-               std::uint64_t line) {
+    void lines(const char* first, const char*, const unsigned char* records, std::size_t count,
+               std::uint64_t line, const LineEnds* ends) {
         const char* written = first; // the cleaned text is written up to here
         const char* at = first;
         std::size_t recordsFrom = 0; // the records are written up to here
         for (std::size_t i = 0; i < count; ++i, ++line) {
-            const KernelLine shape = kernelLine(at, stop);
+            const KernelLine shape{first + ends[i].feed, first + ends[i].numbers};
             ++report_.samples;
             if (shape.numbersEnd != shape.end) {
                 const std::string_view rest(shape.numbersEnd,
