@@ -19,6 +19,16 @@
 #include <memory>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Apart, so that add stays small enough to be inlined where it is called
+// for each line.
+[[gnu::noinline]] void LineList::list(std::uint64_t line) {
+    lines.push_back(line);
+}
+
 namespace {
 
 // Records the loop's output holds for the checker: the records of one
@@ -114,6 +124,64 @@ bool holdsWord(std::string_view text) {
 bool isComment(std::string_view token) {
     return !token.empty() &&
            (token[0] == '#' || token[0] == '%' || token[0] == ';' || token.starts_with("//"));
+}
+
+// What a kernel line's rest holds: a word (a byte that is not white space)
+// and a control byte.
+struct RestKinds {
+    bool word = false;
+    bool control = false;
+};
+
+#if defined(__SSE2__)
+// Of the sixteen bytes at p, those that are white space and those that are
+// control bytes, as the functions above tell them, a bit each.
+void whiteAndControl(const char* p, unsigned& white, unsigned& control) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i isWhite = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                         _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('\t' - 1)),
+                                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8('\r' + 1))));
+    // Signed, bytes from 0x80 on are below zero: no control bytes.
+    const __m128i low =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+    const __m128i isControl =
+        _mm_or_si128(_mm_andnot_si128(isWhite, low), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+    white = static_cast<unsigned>(_mm_movemask_epi8(isWhite));
+    control = static_cast<unsigned>(_mm_movemask_epi8(isControl));
+}
+#endif
+
+// The kinds of the rest [rest, end) of a kernel line, from the line feed
+// back sixteen bytes at a time where the processor has the instructions for
+// it: every load lies within the kernel's lines, which start at first. A
+// line of seven numbers and a rest (an eighth column) costs so only a few
+// instructions more than one without.
+RestKinds restKinds(const char* first, const char* rest, const char* end) {
+#if defined(__SSE2__)
+    unsigned words = 0;
+    unsigned controls = 0;
+    for (; end - rest > 0 && end - first >= 16; end -= 16) {
+        unsigned white = 0;
+        unsigned control = 0;
+        whiteAndControl(end - 16, white, control);
+        // The bytes of the rest among the sixteen: the last ones.
+        const std::ptrdiff_t length = end - rest;
+        const unsigned inRest = length >= 16 ? 0xFFFFu : (0xFFFFu << (16 - length)) & 0xFFFFu;
+        words |= ~white & inRest;
+        controls |= control & inRest;
+    }
+    RestKinds kinds{words != 0, controls != 0};
+    if (end - rest <= 0) {
+        return kinds;
+    }
+#else
+    RestKinds kinds;
+    (void)first;
+#endif
+    const std::string_view left(rest, static_cast<std::size_t>(end - rest));
+    kinds.word = kinds.word || holdsWord(left);
+    kinds.control = kinds.control || holdsControlByte(left);
+    return kinds;
 }
 
 // A header names the columns: its first word begins with a letter or a
@@ -216,12 +284,11 @@ public:
             const KernelLine shape{first + ends[i].feed, first + ends[i].numbers};
             ++report_.samples;
             if (shape.numbersEnd != shape.end) {
-                const std::string_view rest(shape.numbersEnd,
-                                            static_cast<std::size_t>(shape.end - shape.numbersEnd));
-                if (holdsWord(rest)) {
+                const RestKinds rest = restKinds(first, shape.numbersEnd, shape.end);
+                if (rest.word) {
                     report_.longLines.add(line);
                 }
-                if (holdsControlByte(rest)) {
+                if (rest.control) {
                     notText(line, false);
                 }
             }
