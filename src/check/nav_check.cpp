@@ -277,45 +277,12 @@ public:
     // Whole lines of the common form, each one sample and one record.
     void lines(const char* first, const char*, const unsigned char* records, std::size_t count,
                std::uint64_t line, const LineEnds* ends) {
-        const char* written = first; // the cleaned text is written up to here
-        const char* at = first;
-        std::size_t recordsFrom = 0; // the records are written up to here
-        for (std::size_t i = 0; i < count; ++i, ++line) {
-            const KernelLine shape{first + ends[i].feed, first + ends[i].numbers};
-            ++report_.samples;
-            if (shape.numbersEnd != shape.end) {
-                const RestKinds rest = restKinds(first, shape.numbersEnd, shape.end);
-                if (rest.word) {
-                    report_.longLines.add(line);
-                }
-                if (rest.control) {
-                    notText(line, false);
-                }
-            }
-            const std::int64_t time = microsecondsOfDay(records + i * kAttitudeRecordSize, at);
-            const bool crossed = addToTimeLine(*timeLine_, time, line);
-            if (crossed && records_ != nullptr) {
-                writeRecords(records + recordsFrom * kAttitudeRecordSize, i - recordsFrom, 1);
-                recordsFrom = i;
-            }
-            if (cleaned_ != nullptr) {
-                // Lines that are their own cleaned text go out together.
-                if (crossed || !inCleanedForm(at, shape)) {
-                    writeCleaned({written, static_cast<std::size_t>(at - written)});
-                    written = shape.end + 1;
-                    if (crossed) {
-                        startPart();
-                    }
-                    writeNumbers(at, shape.numbersEnd);
-                }
-            }
-            at = shape.end + 1;
-        }
-        if (cleaned_ != nullptr) {
-            writeCleaned({written, static_cast<std::size_t>(at - written)});
-        }
-        if (records_ != nullptr) {
-            writeRecords(records + recordsFrom * kAttitudeRecordSize, count - recordsFrom, 0);
+        report_.samples += count;
+        // The usual check writes nothing: its loop then looks at no sink.
+        if (cleaned_ == nullptr && records_ == nullptr) {
+            takeKernelLines<false>(first, records, count, line, ends);
+        } else {
+            takeKernelLines<true>(first, records, count, line, ends);
         }
     }
 
@@ -349,6 +316,56 @@ public:
     }
 
 private:
+    // The kernel's lines (lines() says what they are), and where writes,
+    // their cleaned text and their records, as the sinks take them.
+    template <bool writes>
+    void takeKernelLines(const char* first, const unsigned char* records, std::size_t count,
+                         std::uint64_t line, const LineEnds* ends) {
+        const char* written = first; // the cleaned text is written up to here
+        const char* at = first;
+        std::size_t recordsFrom = 0; // the records are written up to here
+        for (std::size_t i = 0; i < count; ++i, ++line) {
+            const KernelLine shape{first + ends[i].feed, first + ends[i].numbers};
+            if (shape.numbersEnd != shape.end) {
+                const RestKinds rest = restKinds(first, shape.numbersEnd, shape.end);
+                if (rest.word) {
+                    report_.longLines.add(line);
+                }
+                if (rest.control) {
+                    notText(line, false);
+                }
+            }
+            const std::int64_t time = microsecondsOfDay(records + i * kAttitudeRecordSize, at);
+            const bool crossed = addToTimeLine(*timeLine_, time, line);
+            if constexpr (writes) {
+                if (crossed && records_ != nullptr) {
+                    writeRecords(records + recordsFrom * kAttitudeRecordSize, i - recordsFrom, 1);
+                    recordsFrom = i;
+                }
+                if (cleaned_ != nullptr) {
+                    // Lines that are their own cleaned text go out together.
+                    if (crossed || !inCleanedForm(at, shape)) {
+                        writeCleaned({written, static_cast<std::size_t>(at - written)});
+                        written = shape.end + 1;
+                        if (crossed) {
+                            startPart();
+                        }
+                        writeNumbers(at, shape.numbersEnd);
+                    }
+                }
+            }
+            at = shape.end + 1;
+        }
+        if constexpr (writes) {
+            if (cleaned_ != nullptr) {
+                writeCleaned({written, static_cast<std::size_t>(at - written)});
+            }
+            if (records_ != nullptr) {
+                writeRecords(records + recordsFrom * kAttitudeRecordSize, count - recordsFrom, 0);
+            }
+        }
+    }
+
     // A kernel line's numbers as the cleaned text writes every sample: each
     // number's text, one space between, a line feed after the seventh.
     void writeNumbers(const char* p, const char* numbersEnd) {

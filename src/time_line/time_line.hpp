@@ -150,11 +150,12 @@ std::int64_t addTimeInGeneral(TimeLine& line, std::uint64_t index, std::int64_t 
 
 // The same, with the usual time taken here, inline, for the checker's loop
 // over a text's lines: a step forward (so no midnight crossing) that is no
-// longer than the shortest of the longest steps listed.
+// longer than the shortest of the longest steps listed (so not the first
+// time: the longest steps listed are full).
 inline std::int64_t addTime(TimeLine& line, std::uint64_t index, std::int64_t time) {
     const std::int64_t at = time + line.midnightContinuation.continued;
     const std::int64_t step = at - line.lastTime;
-    if (line.times != 0 && step > 0 && line.longest.listedCount == kListedFindings &&
+    if (step > 0 && line.longest.listedCount == kListedFindings &&
         line.longest.listed[kListedFindings - 1].length() >= step) {
         ++line.times;
         line.intervals.add(step);
