@@ -48,17 +48,9 @@ std::int64_t microsecondsOfDay(double time) {
     return static_cast<std::int64_t>(std::clamp(roundedMicroProduct(time), -kLimit, kLimit));
 }
 
-// The same from a kernel's record and its line. A record whose seconds fit
-// their field and whose microseconds are not zero holds the product's whole
-// microseconds in its two fields; otherwise the seconds may be one short
-// (the product rounded up to a whole second) or saturated, and the time is
-// read again from the line's first number, as the kernel read it.
-std::int64_t microsecondsOfDay(const unsigned char* record, const char* line) {
-    const auto seconds = static_cast<std::int32_t>(loadBigEndian32(record + kSecondsOffset));
-    const auto microseconds = static_cast<std::int32_t>(loadBigEndian32(record + kMicrosecondsOffset));
-    if (microseconds != 0 && seconds != std::numeric_limits<std::int32_t>::min()) {
-        return std::int64_t{seconds} * 1'000'000 + microseconds;
-    }
+// The time of a kernel's line read again from its first number, as the
+// kernel read it: apart, as few lines need it.
+[[gnu::noinline]] std::int64_t microsecondsOfLine(const char* line) {
     while (isBlank(*line)) {
         ++line;
     }
@@ -69,6 +61,20 @@ std::int64_t microsecondsOfDay(const unsigned char* record, const char* line) {
     double time = 0.0;
     (void)convertNumber(number, time); // the kernel read the same number
     return microsecondsOfDay(time);
+}
+
+// The same from a kernel's record and its line. A record whose seconds fit
+// their field and whose microseconds are not zero holds the product's whole
+// microseconds in its two fields; otherwise the seconds may be one short
+// (the product rounded up to a whole second) or saturated, and the time is
+// read again from the line.
+[[gnu::always_inline]] inline std::int64_t microsecondsOfDay(const unsigned char* record, const char* line) {
+    const auto seconds = static_cast<std::int32_t>(loadBigEndian32(record + kSecondsOffset));
+    const auto microseconds = static_cast<std::int32_t>(loadBigEndian32(record + kMicrosecondsOffset));
+    if (microseconds != 0 && seconds != std::numeric_limits<std::int32_t>::min()) {
+        return std::int64_t{seconds} * 1'000'000 + microseconds;
+    }
+    return microsecondsOfLine(line);
 }
 
 // Takes a time into the time line; true when it follows a midnight
@@ -136,7 +142,7 @@ struct RestKinds {
 #if defined(__SSE2__)
 // Of the sixteen bytes at p, those that are white space and those that are
 // control bytes, as the functions above tell them, a bit each.
-void whiteAndControl(const char* p, unsigned& white, unsigned& control) {
+[[gnu::always_inline]] inline void whiteAndControl(const char* p, unsigned& white, unsigned& control) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i isWhite = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
                                          _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('\t' - 1)),
@@ -153,35 +159,47 @@ void whiteAndControl(const char* p, unsigned& white, unsigned& control) {
 
 // The kinds of the rest [rest, end) of a kernel line, from the line feed
 // back sixteen bytes at a time where the processor has the instructions for
-// it: every load lies within the kernel's lines, which start at first. A
-// line of seven numbers and a rest (an eighth column) costs so only a few
-// instructions more than one without.
-RestKinds restKinds(const char* first, const char* rest, const char* end) {
-#if defined(__SSE2__)
+// it: every load lies within the kernel's lines, which start at first.
+[[gnu::noinline]] RestKinds restKindsInGeneral(const char* first, const char* rest, const char* end) {
     unsigned words = 0;
     unsigned controls = 0;
-    for (; end - rest > 0 && end - first >= 16; end -= 16) {
+#if defined(__SSE2__)
+    for (; end - first >= 16; end -= 16) {
         unsigned white = 0;
         unsigned control = 0;
         whiteAndControl(end - 16, white, control);
-        // The bytes of the rest among the sixteen: the last ones.
+        // The bytes of the rest among the sixteen: the last ones, up to all.
         const std::ptrdiff_t length = end - rest;
-        const unsigned inRest = length >= 16 ? 0xFFFFu : (0xFFFFu << (16 - length)) & 0xFFFFu;
-        words |= ~white & inRest;
+        const unsigned inRest = 0xFFFF0000u >> std::min<std::ptrdiff_t>(length, 16);
+        words |= (white ^ 0xFFFFu) & inRest;
         controls |= control & inRest;
-    }
-    RestKinds kinds{words != 0, controls != 0};
-    if (end - rest <= 0) {
-        return kinds;
+        if (length <= 16) {
+            return {words != 0, controls != 0};
+        }
     }
 #else
-    RestKinds kinds;
     (void)first;
 #endif
     const std::string_view left(rest, static_cast<std::size_t>(end - rest));
-    kinds.word = kinds.word || holdsWord(left);
-    kinds.control = kinds.control || holdsControlByte(left);
-    return kinds;
+    return {words != 0 || holdsWord(left), controls != 0 || holdsControlByte(left)};
+}
+
+// The same, with the usual rest taken here, inline: one load holds it (an
+// eighth column), and a line of seven numbers with a rest costs so only a
+// few instructions more than one without. Inlined where each kernel line is
+// looked at, as the two it calls and microsecondsOfDay: called apart, they
+// cost an eighth-column line 20 instructions more.
+[[gnu::always_inline]] inline RestKinds restKinds(const char* first, const char* rest, const char* end) {
+#if defined(__SSE2__)
+    if (end - rest <= 16 && end - first >= 16) {
+        unsigned white = 0;
+        unsigned control = 0;
+        whiteAndControl(end - 16, white, control);
+        const unsigned inRest = 0xFFFF0000u >> (end - rest);
+        return {((white ^ 0xFFFFu) & inRest) != 0, (control & inRest) != 0};
+    }
+#endif
+    return restKindsInGeneral(first, rest, end);
 }
 
 // A header names the columns: its first word begins with a letter or a
