@@ -187,8 +187,8 @@ struct RestKinds {
 // The same, with the usual rest taken here, inline: one load holds it (an
 // eighth column), and a line of seven numbers with a rest costs so only a
 // few instructions more than one without. Inlined where each kernel line is
-// looked at, as the two it calls and microsecondsOfDay: called apart, they
-// cost an eighth-column line 20 instructions more.
+// looked at, as whiteAndControl and microsecondsOfDay: called apart, the
+// three cost an eighth-column line 20 instructions more.
 [[gnu::always_inline]] inline RestKinds restKinds(const char* first, const char* rest, const char* end) {
 #if defined(__SSE2__)
     if (end - rest <= 16 && end - first >= 16) {
