@@ -2,6 +2,7 @@
 #include "core/conversion.hpp"
 #include "core/kernels/kernel_conversion.hpp"
 #include "core/nav_reader.hpp"
+#include "core/number/scan_number.hpp"
 #include "core/time_span.hpp"
 #include "line_maker.hpp"
 #include "memory_io.hpp"
@@ -133,12 +134,40 @@ bool isCommonLine(std::string_view line) {
     return line.size() - at < kRestOfLineLimit;
 }
 
+// Where the seventh number of a line of the common form ends, as the reader
+// reads it (by the scanner, from the seventh word's start): the line's rest
+// starts there.
+std::size_t numbersEndOf(std::string_view line) {
+    std::size_t at = 0;
+    for (int word = 0; word < 7; ++word) {
+        while (line[at] == ' ' || line[at] == '\t') {
+            ++at;
+        }
+        if (word < 6) {
+            while (line[at] != ' ' && line[at] != '\t') {
+                ++at;
+            }
+        }
+    }
+    return static_cast<std::size_t>(scanNumber(line.data() + at).end - line.data());
+}
+
 struct LineCase {
     std::size_t offset; // in the text
     std::size_t size;
     bool common;
     ReaderLine byReader;
+    std::size_t numbersEnd = 0; // in the line, where common
 };
+
+LineCase lineCaseOf(std::size_t offset, std::string_view line) {
+    const bool common = isCommonLine(line);
+    return {offset, line.size(), common, readerLine(line), common ? numbersEndOf(line) : 0};
+}
+
+// The kernel's three conversions: whole records, over blank ones, and over
+// blank ones telling each line's ends.
+enum class KernelCall { whole, overBlank, told };
 
 // Runs the kernel over the whole text as a reader would: from each place it
 // stops, the reader takes one line, then the kernel goes on. Each call
@@ -146,15 +175,20 @@ struct LineCase {
 // size, so that a read beyond it shows under the sanitizers.
 // Over blank records, as a run writes them, every field that is not the
 // blank's is written: the output holds a blank with other records' fields.
+// Told, each line's ends are its line feed and its seventh number's end.
 void expectKernelMatchesReader(const LineKernel& kernel, const std::string& text,
-                               const std::vector<LineCase>& lines, std::mt19937_64& random, RecordForm form) {
+                               const std::vector<LineCase>& lines, std::mt19937_64& random, KernelCall call) {
     SCOPED_TRACE(kernel.name);
-    SCOPED_TRACE(form == RecordForm::whole ? "whole records" : "over blank records");
+    SCOPED_TRACE(call == KernelCall::whole       ? "whole records"
+                 : call == KernelCall::overBlank ? "over blank records"
+                                                 : "over blank records, told");
+    const RecordForm form = call == KernelCall::whole ? RecordForm::whole : RecordForm::overBlank;
     const auto storage = std::make_unique<char[]>(text.size());
     std::memcpy(storage.get(), text.data(), text.size());
     const char* const first = storage.get();
     const char* const last = first + text.size();
     std::vector<unsigned char> out(64 * kAttitudeRecordSize);
+    std::vector<LineEnds> ends(64);
     TimeSpan span;
     TimeSpan expectedSpan;
     std::size_t line = 0;
@@ -168,8 +202,11 @@ void expectKernelMatchesReader(const LineKernel& kernel, const std::string& text
                 writeSampleFields(record, {-1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5}); // another record's
             }
         }
+        const char* const from = first + lines[line].offset;
         const KernelStop stop =
-            convertCommonLines(kernel, first + lines[line].offset, last, out.data(), room, kDay, span, form);
+            call == KernelCall::told
+                ? convertCommonLinesTold(kernel, from, last, out.data(), room, kDay, span, ends.data())
+                : convertCommonLines(kernel, from, last, out.data(), room, kDay, span, form);
         ASSERT_LE(stop.records, room);
         for (std::size_t i = 0; i < stop.records; ++i, ++line) {
             const LineCase& converted = lines[line];
@@ -181,6 +218,11 @@ void expectKernelMatchesReader(const LineKernel& kernel, const std::string& text
                                   kAttitudeRecordSize),
                       0)
                 << "record differs for " << lineText;
+            if (call == KernelCall::told) {
+                const std::size_t start = converted.offset - lines[line - i].offset;
+                ASSERT_EQ(ends[i].feed, start + converted.size - 1) << lineText;
+                ASSERT_EQ(ends[i].numbers, start + converted.numbersEnd) << lineText;
+            }
             include(expectedSpan, converted.byReader.time);
         }
         const std::size_t stopOffset = line < lines.size() ? lines[line].offset : text.size();
@@ -206,7 +248,7 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheReaderDoes) {
         std::vector<LineCase> lines;
         for (int i = 0; i < 300; ++i) {
             std::string line = maker.line();
-            LineCase lineCase{text.size(), line.size(), isCommonLine(line), readerLine(line)};
+            LineCase lineCase = lineCaseOf(text.size(), line);
             // What the kernel converts, the reader converts alike:
             // this is what makes the common form safe to take fast.
             if (lineCase.common) {
@@ -219,8 +261,8 @@ TEST(LineKernel, EveryKernelConvertsTheCommonLinesAsTheReaderDoes) {
         }
         total += lines.size();
         for (const LineKernel* kernel : runnableKernels()) {
-            for (const RecordForm form : {RecordForm::whole, RecordForm::overBlank}) {
-                expectKernelMatchesReader(*kernel, text, lines, random, form);
+            for (const KernelCall call : {KernelCall::whole, KernelCall::overBlank, KernelCall::told}) {
+                expectKernelMatchesReader(*kernel, text, lines, random, call);
                 if (HasFatalFailure()) {
                     return;
                 }
@@ -260,13 +302,12 @@ TEST(LineKernel, MixedFormsGiveTheReadersRecords) {
                 run = 1 + random() % (round % 2 == 0 ? 3 : 50);
             }
             --run;
-            lines.push_back(
-                {text.size(), forms[form].size(), isCommonLine(forms[form]), readerLine(forms[form])});
+            lines.push_back(lineCaseOf(text.size(), forms[form]));
             text += forms[form];
         }
         for (const LineKernel* kernel : runnableKernels()) {
-            for (const RecordForm recordForm : {RecordForm::whole, RecordForm::overBlank}) {
-                expectKernelMatchesReader(*kernel, text, lines, random, recordForm);
+            for (const KernelCall call : {KernelCall::whole, KernelCall::overBlank, KernelCall::told}) {
+                expectKernelMatchesReader(*kernel, text, lines, random, call);
                 if (HasFatalFailure()) {
                     return;
                 }

@@ -370,6 +370,58 @@ TEST(NavCheck, ARestIsFoundOnTheKernelsLinesToo) {
     EXPECT_EQ(report.samples, 40u);
 }
 
+// The rest of a kernel's line is read sixteen bytes at a time, back from
+// its line feed: each byte value, at either end of rests of each length up
+// to beyond two loads, is a word or a control byte there as the reader tells
+// it in the first line of a text, which is the reader's. The line after the
+// first is short enough that no load reaches back from it: the bytes one
+// at a time.
+TEST(NavCheck, EachByteOfAKernelLinesRestIsToldAsTheReaderTellsIt) {
+    const std::string plain = "1 1 2 3 4 5 6\n";
+    const auto withRest = [](char byte, std::size_t length, std::size_t at) {
+        std::string rest(length, ' ');
+        rest[at] = byte;
+        return "1 1 2 3 4 5 6" + rest + "\n";
+    };
+    struct Place {
+        std::size_t length;
+        std::size_t at;
+    };
+    std::vector<Place> places;
+    for (const std::size_t length : {2u, 3u, 15u, 16u, 17u, 18u, 40u}) {
+        places.push_back({length, 1});
+        places.push_back({length, length - 1});
+    }
+    // Small buffers: a check for each byte and place.
+    constexpr std::size_t kCapacity = 4096;
+    for (int value = 0; value < 256; ++value) {
+        const char byte = static_cast<char>(value);
+        if (byte == '\n') {
+            continue;
+        }
+        SCOPED_TRACE(value);
+        const CheckReport byReader = check(withRest(byte, 2, 1) + plain, nullptr, 1 << 20, kCapacity);
+        const bool word = byReader.longLines.count == 1;
+        const bool control = byReader.notText == 1;
+        std::string text = plain;
+        for (const Place& place : places) {
+            text += withRest(byte, place.length, place.at);
+        }
+        const CheckReport report = check(text + plain, nullptr, 1 << 20, kCapacity);
+        EXPECT_EQ(report.longLines.count, word ? places.size() : 0u);
+        EXPECT_EQ(report.notText, control ? 2u : 0u);
+        // Only the first control byte is named: each place in a text of its own.
+        for (const Place& place : places) {
+            if (control) {
+                const CheckReport alone =
+                    check(plain + plain + withRest(byte, place.length, place.at) + plain, nullptr, 1 << 20,
+                          kCapacity);
+                EXPECT_EQ(alone.notText, 3u) << place.length << " " << place.at;
+            }
+        }
+    }
+}
+
 TEST(NavCheck, TheCleanedTextConvertsToTheRecordsOfEveryWholeLine) {
     LineMaker maker(20261216, false);
     for (int round = 0; round < 40; ++round) {

@@ -7,14 +7,12 @@
 #include "core/byte_order.hpp"
 #include "core/conversion_loop.hpp"
 #include "core/nav_reader.hpp"
-#include "core/number/scan_number.hpp"
 #include "core/number/streaming_number.hpp"
 #include "core/time_span.hpp"
 #include "core/white_space.hpp"
 #include "time_line/time_line.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,6 +22,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+// Apart, so that add stays small enough to be inlined where it is called
+// for each line.
+[[gnu::noinline]] void LineList::list(std::uint64_t line) {
+    lines.push_back(line);
+}
 
 namespace {
 
@@ -44,17 +48,9 @@ std::int64_t microsecondsOfDay(double time) {
     return static_cast<std::int64_t>(std::clamp(roundedMicroProduct(time), -kLimit, kLimit));
 }
 
-// The same from a kernel's record and its line. A record whose seconds fit
-// their field and whose microseconds are not zero holds the product's whole
-// microseconds in its two fields; otherwise the seconds may be one short
-// (the product rounded up to a whole second) or saturated, and the time is
-// read again from the line's first number, as the kernel read it.
-std::int64_t microsecondsOfDay(const unsigned char* record, const char* line) {
-    const auto seconds = static_cast<std::int32_t>(loadBigEndian32(record + kSecondsOffset));
-    const auto microseconds = static_cast<std::int32_t>(loadBigEndian32(record + kMicrosecondsOffset));
-    if (microseconds != 0 && seconds != std::numeric_limits<std::int32_t>::min()) {
-        return std::int64_t{seconds} * 1'000'000 + microseconds;
-    }
+// The time of a kernel's line read again from its first number, as the
+// kernel read it: apart, as few lines need it.
+[[gnu::noinline]] std::int64_t microsecondsOfLine(const char* line) {
     while (isBlank(*line)) {
         ++line;
     }
@@ -65,6 +61,20 @@ std::int64_t microsecondsOfDay(const unsigned char* record, const char* line) {
     double time = 0.0;
     (void)convertNumber(number, time); // the kernel read the same number
     return microsecondsOfDay(time);
+}
+
+// The same from a kernel's record and its line. A record whose seconds fit
+// their field and whose microseconds are not zero holds the product's whole
+// microseconds in its two fields; otherwise the seconds may be one short
+// (the product rounded up to a whole second) or saturated, and the time is
+// read again from the line.
+[[gnu::always_inline]] inline std::int64_t microsecondsOfDay(const unsigned char* record, const char* line) {
+    const auto seconds = static_cast<std::int32_t>(loadBigEndian32(record + kSecondsOffset));
+    const auto microseconds = static_cast<std::int32_t>(loadBigEndian32(record + kMicrosecondsOffset));
+    if (microseconds != 0 && seconds != std::numeric_limits<std::int32_t>::min()) {
+        return std::int64_t{seconds} * 1'000'000 + microseconds;
+    }
+    return microsecondsOfLine(line);
 }
 
 // Takes a time into the time line; true when it follows a midnight
@@ -122,6 +132,76 @@ bool isComment(std::string_view token) {
            (token[0] == '#' || token[0] == '%' || token[0] == ';' || token.starts_with("//"));
 }
 
+// What a kernel line's rest holds: a word (a byte that is not white space)
+// and a control byte.
+struct RestKinds {
+    bool word = false;
+    bool control = false;
+};
+
+#if defined(__SSE2__)
+// Of the sixteen bytes at p, those that are white space and those that are
+// control bytes, as the functions above tell them, a bit each.
+[[gnu::always_inline]] inline void whiteAndControl(const char* p, unsigned& white, unsigned& control) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i isWhite = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                         _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('\t' - 1)),
+                                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8('\r' + 1))));
+    // Signed, bytes from 0x80 on are below zero: no control bytes.
+    const __m128i low =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+    const __m128i isControl =
+        _mm_or_si128(_mm_andnot_si128(isWhite, low), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+    white = static_cast<unsigned>(_mm_movemask_epi8(isWhite));
+    control = static_cast<unsigned>(_mm_movemask_epi8(isControl));
+}
+#endif
+
+// The kinds of the rest [rest, end) of a kernel line, from the line feed
+// back sixteen bytes at a time where the processor has the instructions for
+// it: every load lies within the kernel's lines, which start at first.
+[[gnu::noinline]] RestKinds restKindsInGeneral(const char* first, const char* rest, const char* end) {
+    unsigned words = 0;
+    unsigned controls = 0;
+#if defined(__SSE2__)
+    for (; end - first >= 16; end -= 16) {
+        unsigned white = 0;
+        unsigned control = 0;
+        whiteAndControl(end - 16, white, control);
+        // The bytes of the rest among the sixteen: the last ones, up to all.
+        const std::ptrdiff_t length = end - rest;
+        const unsigned inRest = 0xFFFF0000u >> std::min<std::ptrdiff_t>(length, 16);
+        words |= (white ^ 0xFFFFu) & inRest;
+        controls |= control & inRest;
+        if (length <= 16) {
+            return {words != 0, controls != 0};
+        }
+    }
+#else
+    (void)first;
+#endif
+    const std::string_view left(rest, static_cast<std::size_t>(end - rest));
+    return {words != 0 || holdsWord(left), controls != 0 || holdsControlByte(left)};
+}
+
+// The same, with the usual rest taken here, inline: one load holds it (an
+// eighth column), and a line of seven numbers with a rest costs so only a
+// few instructions more than one without. Inlined where each kernel line is
+// looked at, as whiteAndControl and microsecondsOfDay: called apart, the
+// three cost an eighth-column line 20 instructions more.
+[[gnu::always_inline]] inline RestKinds restKinds(const char* first, const char* rest, const char* end) {
+#if defined(__SSE2__)
+    if (end - rest <= 16 && end - first >= 16) {
+        unsigned white = 0;
+        unsigned control = 0;
+        whiteAndControl(end - 16, white, control);
+        const unsigned inRest = 0xFFFF0000u >> (end - rest);
+        return {((white ^ 0xFFFFu) & inRest) != 0, (control & inRest) != 0};
+    }
+#endif
+    return restKindsInGeneral(first, rest, end);
+}
+
 // A header names the columns: its first word begins with a letter or a
 // quote.
 bool looksLikeAWord(std::string_view token) {
@@ -130,156 +210,12 @@ bool looksLikeAWord(std::string_view token) {
 }
 
 // A kernel's line as the checker needs it: where it ends, and where its
-// seventh number's text ends; what lies between is its rest.
+// seventh number's text ends; what lies between is its rest. The kernel
+// tells both (LineEnds).
 struct KernelLine {
     const char* end;        // the line feed
     const char* numbersEnd; // just after the seventh number's text
 };
-
-#if defined(__SSE2__)
-__m128i blankBytes(__m128i bytes) {
-    return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
-}
-
-unsigned blankMask(__m128i bytes) {
-    return static_cast<unsigned>(_mm_movemask_epi8(blankBytes(bytes)));
-}
-
-unsigned byteMask(__m128i bytes, char c) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-}
-
-std::size_t byteSum(__m128i counts) {
-    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-    return static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
-           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-}
-#endif
-
-// Where the line from p ends (its line feed), and how many blanks it has
-// before then: sixteen bytes at a time where the processor has the
-// instructions for it, each byte counting its blanks in the vector; stop is
-// the end of the kernel's lines, which no load passes.
-const char* lineFeedAndBlanks(const char* p, [[maybe_unused]] const char* stop, std::size_t& blanks) {
-    std::size_t count = 0;
-#if defined(__SSE2__)
-    while (stop - p >= 16) {
-        // At most 255 steps, which a byte's count holds.
-        const char* const last = p + 16 * std::min<std::ptrdiff_t>((stop - p) / 16, 255);
-        __m128i counts = _mm_setzero_si128();
-        for (; p != last; p += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (const unsigned feeds = byteMask(bytes, '\n'); feeds != 0) {
-                const int at = std::countr_zero(feeds);
-                const __m128i before =
-                    _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(at)),
-                                   _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-                counts = _mm_sub_epi8(counts, _mm_and_si128(blankBytes(bytes), before));
-                blanks = count + byteSum(counts);
-                return p + at;
-            }
-            counts = _mm_sub_epi8(counts, blankBytes(bytes)); // a blank is -1
-        }
-        count += byteSum(counts);
-    }
-#endif
-    for (; *p != '\n'; ++p) {
-        count += isBlank(*p) ? 1u : 0u;
-    }
-    blanks = count;
-    return p;
-}
-
-// The set bits of a 16-bit mask, without a library's population count.
-constexpr unsigned bitsSet16(unsigned x) {
-    x = x - ((x >> 1) & 0x5555u);
-    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return (x + (x >> 8)) & 0x1Fu;
-}
-static_assert(bitsSet16(0xFFFFu) == 16 && bitsSet16(0x8001u) == 2 && bitsSet16(0) == 0);
-
-// Where the seventh word of a line of more than seven words begins; end
-// is the line feed.
-const char* seventhWord(const char* p, const char* end) {
-    std::size_t count = 0;
-    unsigned blankBefore = 1; // the line's start counts as a blank
-#if defined(__SSE2__)
-    for (; end - p >= 16; p += 16) {
-        const unsigned blanks = blankMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        unsigned starts = ~blanks & ((blanks << 1) | blankBefore) & 0xFFFFu;
-        blankBefore = blanks >> 15;
-        const std::size_t here = bitsSet16(starts);
-        if (count + here >= 7) {
-            for (; count + 1 < 7; ++count) {
-                starts &= starts - 1;
-            }
-            return p + std::countr_zero(starts);
-        }
-        count += here;
-    }
-#endif
-    for (; p != end; ++p) {
-        const unsigned blank = isBlank(*p) ? 1u : 0u;
-        if (blank == 0 && blankBefore != 0 && ++count == 7) {
-            return p;
-        }
-        blankBefore = blank;
-    }
-    return end; // the kernel read seven numbers: not reached
-}
-
-// The end of the number that begins a word which the kernel read as its
-// seventh; the line ends with a line feed, where the scanner stops.
-const char* numberEnd(const char* word) {
-    return scanNumber(word).end;
-}
-
-// The end of the seventh number of a line of seven words, which ends with
-// the last word: the line's end where that word holds only digits and one point
-// after an optional sign (the usual line, told from the sixteen bytes before
-// its end), else where the scanner stops in it.
-const char* lastNumberEnd(const char* line, const char* end) {
-#if defined(__SSE2__)
-    if (end - line >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-        // A line that ends with blanks is left to the walk below.
-        if (const unsigned blanks = blankMask(bytes); blanks != 0 && blanks < 0x8000u) {
-            const int lastBlank = 31 - std::countl_zero(blanks);
-            const unsigned word = 0xFFFFu & ~((2u << lastBlank) - 1);
-            const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-            const auto digitMask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits)));
-            const unsigned points = byteMask(bytes, '.') & word;
-            const unsigned sign = (byteMask(bytes, '-') | byteMask(bytes, '+')) & (1u << (lastBlank + 1));
-            if ((word & ~(digitMask | points | sign)) == 0 && (points & (points - 1)) == 0) {
-                return end;
-            }
-            return numberEnd(end - 16 + lastBlank + 1);
-        }
-    }
-#endif
-    const char* word = end;
-    while (isBlank(word[-1])) {
-        --word;
-    }
-    while (word != line && !isBlank(word[-1])) {
-        --word;
-    }
-    return numberEnd(word);
-}
-
-// The kernel read seven numbers between runs of blanks: six blanks, none
-// first and none last, are one between each two and no more, and the line
-// ends with its seventh number's word; any other line is searched for its
-// seventh word.
-KernelLine kernelLine(const char* line, const char* stop) {
-    std::size_t blanks = 0;
-    const char* const end = lineFeedAndBlanks(line, stop, blanks);
-    const bool single = blanks == 6 && !isBlank(*line) && !isBlank(end[-1]);
-    return {end, single ? lastNumberEnd(line, end) : numberEnd(seventhWord(line, end))};
-}
 
 // Whether a kernel's line is written as the cleaned text writes it: no
 // blank first, one space between each two numbers, nothing after them.
@@ -357,48 +293,14 @@ public:
     // The loop's observer.
 
     // Whole lines of the common form, each one sample and one record.
-    void lines(const char* first, const char* stop, const unsigned char* records, std::size_t count,
-               std::uint64_t line) {
-        const char* written = first; // the cleaned text is written up to here
-        const char* at = first;
-        std::size_t recordsFrom = 0; // the records are written up to here
-        for (std::size_t i = 0; i < count; ++i, ++line) {
-            const KernelLine shape = kernelLine(at, stop);
-            ++report_.samples;
-            if (shape.numbersEnd != shape.end) {
-                const std::string_view rest(shape.numbersEnd,
-                                            static_cast<std::size_t>(shape.end - shape.numbersEnd));
-                if (holdsWord(rest)) {
-                    report_.longLines.add(line);
-                }
-                if (holdsControlByte(rest)) {
-                    notText(line, false);
-                }
-            }
-            const std::int64_t time = microsecondsOfDay(records + i * kAttitudeRecordSize, at);
-            const bool crossed = addToTimeLine(*timeLine_, time, line);
-            if (crossed && records_ != nullptr) {
-                writeRecords(records + recordsFrom * kAttitudeRecordSize, i - recordsFrom, 1);
-                recordsFrom = i;
-            }
-            if (cleaned_ != nullptr) {
-                // Lines that are their own cleaned text go out together.
-                if (crossed || !inCleanedForm(at, shape)) {
-                    writeCleaned({written, static_cast<std::size_t>(at - written)});
-                    written = shape.end + 1;
-                    if (crossed) {
-                        startPart();
-                    }
-                    writeNumbers(at, shape.numbersEnd);
-                }
-            }
-            at = shape.end + 1;
-        }
-        if (cleaned_ != nullptr) {
-            writeCleaned({written, static_cast<std::size_t>(at - written)});
-        }
-        if (records_ != nullptr) {
-            writeRecords(records + recordsFrom * kAttitudeRecordSize, count - recordsFrom, 0);
+    void lines(const char* first, const char*, const unsigned char* records, std::size_t count,
+               std::uint64_t line, const LineEnds* ends) {
+        report_.samples += count;
+        // The usual check writes nothing: its loop then looks at no sink.
+        if (cleaned_ == nullptr && records_ == nullptr) {
+            takeKernelLines<false>(first, records, count, line, ends);
+        } else {
+            takeKernelLines<true>(first, records, count, line, ends);
         }
     }
 
@@ -432,6 +334,56 @@ public:
     }
 
 private:
+    // The kernel's lines (lines() says what they are), and where writes,
+    // their cleaned text and their records, as the sinks take them.
+    template <bool writes>
+    void takeKernelLines(const char* first, const unsigned char* records, std::size_t count,
+                         std::uint64_t line, const LineEnds* ends) {
+        const char* written = first; // the cleaned text is written up to here
+        const char* at = first;
+        std::size_t recordsFrom = 0; // the records are written up to here
+        for (std::size_t i = 0; i < count; ++i, ++line) {
+            const KernelLine shape{first + ends[i].feed, first + ends[i].numbers};
+            if (shape.numbersEnd != shape.end) {
+                const RestKinds rest = restKinds(first, shape.numbersEnd, shape.end);
+                if (rest.word) {
+                    report_.longLines.add(line);
+                }
+                if (rest.control) {
+                    notText(line, false);
+                }
+            }
+            const std::int64_t time = microsecondsOfDay(records + i * kAttitudeRecordSize, at);
+            const bool crossed = addToTimeLine(*timeLine_, time, line);
+            if constexpr (writes) {
+                if (crossed && records_ != nullptr) {
+                    writeRecords(records + recordsFrom * kAttitudeRecordSize, i - recordsFrom, 1);
+                    recordsFrom = i;
+                }
+                if (cleaned_ != nullptr) {
+                    // Lines that are their own cleaned text go out together.
+                    if (crossed || !inCleanedForm(at, shape)) {
+                        writeCleaned({written, static_cast<std::size_t>(at - written)});
+                        written = shape.end + 1;
+                        if (crossed) {
+                            startPart();
+                        }
+                        writeNumbers(at, shape.numbersEnd);
+                    }
+                }
+            }
+            at = shape.end + 1;
+        }
+        if constexpr (writes) {
+            if (cleaned_ != nullptr) {
+                writeCleaned({written, static_cast<std::size_t>(at - written)});
+            }
+            if (records_ != nullptr) {
+                writeRecords(records + recordsFrom * kAttitudeRecordSize, count - recordsFrom, 0);
+            }
+        }
+    }
+
     // A kernel line's numbers as the cleaned text writes every sample: each
     // number's text, one space between, a line feed after the seventh.
     void writeNumbers(const char* p, const char* numbersEnd) {

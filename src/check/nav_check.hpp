@@ -24,13 +24,18 @@ struct LineList {
     std::uint64_t count = 0;
     std::vector<std::uint64_t> lines; // at most kListedFindings
 
+    // Inline but for the few lines listed: a text whose every line is of
+    // one kind (an eighth column on each) adds a line to it each time.
     void add(std::uint64_t line) {
-        if (lines.size() < kListedFindings) {
-            lines.push_back(line);
+        if (lines.size() < kListedFindings) [[unlikely]] {
+            list(line);
         }
         ++count;
     }
     std::uint64_t first() const { return lines.empty() ? 0 : lines.front(); }
+
+private:
+    void list(std::uint64_t line);
 };
 
 // A line that trelvo cannot read: where, why and its text, as trelvo's

@@ -19,17 +19,20 @@
 #include "core/conversion.hpp"
 #include "core/kernels/line_kernel.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 
 // What the loop tells an observer, and the empty observer that a plain
 // conversion takes.
 //
-// - lines(first, stop, records, count, line): a kernel took the whole lines
-//   [first, stop), count of them from text line `line` on, each giving the
-//   record at records + i * kAttitudeRecordSize (valid until the next call).
+// - lines(first, stop, records, count, line, ends): a kernel took the whole
+//   lines [first, stop), count of them from text line `line` on, each giving
+//   the record at records + i * kAttitudeRecordSize and its ends at ends[i]
+//   (LineEnds, from first; both valid until the next call).
 // - sample(sample, text, accepted): the reader completed a sample (text: the
 //   input's SampleText, or nullptr); accepted: its record was written.
 // - malformed(fault, text): the reader stopped at a number it cannot read;
@@ -39,12 +42,15 @@
 //   read failed), within a sample's numbers when withinSample (text then
 //   holds them), or while a malformed line's rest was thrown away.
 struct NoObserver {
-    void lines(const char*, const char*, const unsigned char*, std::size_t, std::uint64_t) {}
+    void lines(const char*, const char*, const unsigned char*, std::size_t, std::uint64_t, const LineEnds*) {}
     void sample(const NavSample&, const SampleText*, bool) {}
     bool malformed(const ReadFault&, const SampleText*) { return false; }
     void skipped(std::string_view) {}
     void ended(const NavInput&, bool) {}
 };
+
+// The most lines of one kernel batch that the loop tells an observer.
+inline constexpr std::size_t kToldLines = 2048;
 
 template <typename Observer>
 ConversionResult convertObserved(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
@@ -52,6 +58,13 @@ ConversionResult convertObserved(NavInput& input, OutputBuffer& output, std::int
     // Only an observer can ask to go on after a stop: without one, none of
     // what follows a stop is compiled.
     constexpr bool kMayGoOn = !std::is_same_v<Observer, NoObserver>;
+    // Only an observer is told each kernel line's ends: a conversion alone
+    // runs the kernel that finds none.
+    constexpr bool kTold = kMayGoOn;
+    std::unique_ptr<LineEnds[]> lineEnds;
+    if constexpr (kTold) {
+        lineEnds = std::make_unique_for_overwrite<LineEnds[]>(kToldLines);
+    }
     NavSample sample;
     ConversionResult result;
     // After a stop that the observer reads on from: the run's account is
@@ -68,10 +81,17 @@ ConversionResult convertObserved(NavInput& input, OutputBuffer& output, std::int
             if (output.error() != 0) {
                 break;
             }
-            const std::size_t room = output.blankRoom() / kAttitudeRecordSize;
-            const KernelStop stop = convertCommonLines(*kernel, lines.data(), lines.data() + lines.size(),
-                                                       out, room, day, runSpan, RecordForm::overBlank);
-            observer.lines(lines.data(), stop.stop, out, stop.records, input.line);
+            std::size_t room = output.blankRoom() / kAttitudeRecordSize;
+            KernelStop stop{};
+            if constexpr (kTold) {
+                room = std::min(room, kToldLines);
+                stop = convertCommonLinesTold(*kernel, lines.data(), lines.data() + lines.size(), out, room,
+                                              day, runSpan, lineEnds.get());
+            } else {
+                stop = convertCommonLines(*kernel, lines.data(), lines.data() + lines.size(), out, room, day,
+                                          runSpan, RecordForm::overBlank);
+            }
+            observer.lines(lines.data(), stop.stop, out, stop.records, input.line, lineEnds.get());
             if (!(kMayGoOn && stopped)) {
                 output.commit(stop.records * kAttitudeRecordSize);
                 result.records += stop.records;

@@ -68,7 +68,7 @@ void keepLongest(Findings<TimeStep>& findings, const TimeStep& step) {
 
 IntervalCounts::IntervalCounts() : table_(kTableSize) {}
 
-void IntervalCounts::add(std::int64_t length) {
+void IntervalCounts::addInGeneral(std::int64_t length) {
     assert(length > 0);
     ++total_;
     sum_ += static_cast<double>(length);
@@ -76,10 +76,8 @@ void IntervalCounts::add(std::int64_t length) {
         ++coarse_[coarseBin(static_cast<std::uint64_t>(length))];
         return;
     }
-    // Open addressing with a multiplicative hash; the table is at most half
-    // full, so a free entry is always near.
-    std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(length) * 0x9E3779B97F4A7C15u) >>
-                                              (64 - std::bit_width(kTableSize - 1)));
+    // The table is at most half full, so a free entry is always near.
+    std::size_t at = placeOf(length);
     while (table_[at].length != 0 && table_[at].length != length) {
         at = (at + 1) & (kTableSize - 1);
     }

@@ -15,6 +15,7 @@
 // continued times, as any other.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -75,7 +76,21 @@ struct TimeStep {
 class IntervalCounts {
 public:
     IntervalCounts();
-    void add(std::int64_t length); // length > 0
+    // length > 0. The usual length, one taken before that stands where it
+    // hashes to, inline: a recording's steps are a few lengths, again and
+    // again.
+    void add(std::int64_t length) {
+        if (!table_.empty()) {
+            Entry& entry = table_[placeOf(length)];
+            if (entry.length == length) {
+                ++total_;
+                sum_ += static_cast<double>(length);
+                ++entry.count;
+                return;
+            }
+        }
+        addInGeneral(length);
+    }
     std::uint64_t count() const { return total_; }
     bool exact() const { return coarse_.empty(); }
     // The middle length, of two the shorter; 0 without any.
@@ -94,6 +109,13 @@ private:
         std::int64_t length = 0; // 0: empty
         std::uint64_t count = 0;
     };
+    // Where a length's entry is looked for first: open addressing with a
+    // multiplicative hash.
+    static std::size_t placeOf(std::int64_t length) {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(length) * 0x9E3779B97F4A7C15u) >>
+                                        (64 - std::bit_width(kTableSize - 1)));
+    }
+    void addInGeneral(std::int64_t length);
     void toCoarse();
     std::vector<Entry> table_; // emptied when the lengths go to coarse_
     // Where table_'s entries in use stand, in the order they were taken:
@@ -128,11 +150,12 @@ std::int64_t addTimeInGeneral(TimeLine& line, std::uint64_t index, std::int64_t 
 
 // The same, with the usual time taken here, inline, for the checker's loop
 // over a text's lines: a step forward (so no midnight crossing) that is no
-// longer than the shortest of the longest steps listed.
+// longer than the shortest of the longest steps listed (so not the first
+// time: the longest steps listed are full).
 inline std::int64_t addTime(TimeLine& line, std::uint64_t index, std::int64_t time) {
     const std::int64_t at = time + line.midnightContinuation.continued;
     const std::int64_t step = at - line.lastTime;
-    if (line.times != 0 && step > 0 && line.longest.listedCount == kListedFindings &&
+    if (step > 0 && line.longest.listedCount == kListedFindings &&
         line.longest.listed[kListedFindings - 1].length() >= step) {
         ++line.times;
         line.intervals.add(step);

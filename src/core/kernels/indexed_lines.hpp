@@ -241,21 +241,35 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
 // line feed is there; where lines keep being refused, the scalar reference
 // takes the next ones without a vector reading first, twice as many each
 // time (up to a batch). Near last, where a block or a number's load would
-// pass it, the scalar kernel takes the rest.
-template <InstructionSetSteps Isa, RecordForm form>
+// pass it, the scalar kernel takes the rest. Where told, each line's ends go
+// to ends (LineEnds), from the index where the line was read there.
+template <InstructionSetSteps Isa, RecordForm form, bool told = false>
 inline KernelStop convertIndexedLines(const char* first, const char* last, unsigned char* out,
-                                      std::size_t room, std::int32_t day, TimeSpan& span) {
-    const KernelStop head =
-        convertLinesScalar<form>(first, last, out, std::min<std::size_t>(room, 1), day, span);
+                                      std::size_t room, std::int32_t day, TimeSpan& span,
+                                      [[maybe_unused]] LineEnds* ends = nullptr) {
+    static_assert(!told || form == RecordForm::overBlank);
+    std::size_t records = 0;
+    // The scalar reference's lines from `from` on, want of them at most,
+    // after the records so far.
+    const auto scalarLines = [&](const char* from, std::size_t want, TimeSpan& into) {
+        unsigned char* const at = out + records * kAttitudeRecordSize;
+        if constexpr (told) {
+            return convertLinesScalarTold(from, last, at, want, day, into, ends + records, first);
+        } else {
+            return convertLinesScalar<form>(from, last, at, want, day, into);
+        }
+    };
+    const KernelStop head = scalarLines(first, std::min<std::size_t>(room, 1), span);
     if (head.records == 0) {
         return head;
     }
     TimeSpan bounds = span;
     const char* line = head.stop;
-    std::size_t records = head.records;
+    records = head.records;
     std::array<std::uint32_t, kChunkSize + kIndexSlack> index; // offsets in the chunk of its numbers' ends
     std::array<LineValues, kBatchLines> batch;
     std::array<std::uint32_t, kBatchLines> feeds; // each batch line's line feed, in the chunk
+    [[maybe_unused]] std::array<std::uint32_t, kBatchLines> numbersEnds; // where told: the seventh's ends
     const auto stopAt = [&](const char* stop) {
         span = bounds;
         return KernelStop{stop, records};
@@ -299,28 +313,40 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
             const auto startOf = [&] { return cursor == index.data() ? chunk : chunk + cursor[-1] + 1; };
             if (reading == Reading::plain) {
                 while (taken < count) {
+                    [[maybe_unused]] const std::uint32_t* const lineEntries = cursor;
                     outcome = takeIndexedLine<Isa, Reading::plain>(chunk, cursor, end, loadLimit, startOf(),
                                                                    batch[taken]);
                     if (outcome != IndexedLine::taken) {
                         break;
+                    }
+                    if constexpr (told) {
+                        numbersEnds[taken] = lineEntries[kColumns - 1];
                     }
                     feeds[taken++] = cursor[-1];
                 }
             }
             if (reading == Reading::spaced || (outcome == IndexedLine::refused && runs != 0)) {
                 while (taken < count) {
+                    [[maybe_unused]] const std::uint32_t* const lineEntries = cursor;
                     outcome = takeIndexedLine<Isa, Reading::spaced>(chunk, cursor, end, loadLimit, startOf(),
                                                                     batch[taken]);
                     if (outcome != IndexedLine::taken) {
                         break;
                     }
                     reading = Reading::spaced;
+                    if constexpr (told) {
+                        numbersEnds[taken] = lineEntries[kColumns - 1];
+                    }
                     feeds[taken++] = cursor[-1];
                 }
             }
             for (std::size_t i = 0; i < taken; ++i) {
                 if (!acceptLine<form>(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
                     return stopAt(line);
+                }
+                if constexpr (told) {
+                    const auto offset = static_cast<std::uint32_t>(chunk - first);
+                    ends[records] = {offset + numbersEnds[i], offset + feeds[i]};
                 }
                 line = chunk + feeds[i] + 1;
                 ++records;
@@ -333,8 +359,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 // than the largest chunk.
                 if (line == chunk && (size < planned || planned == kChunkSize)) {
                     span = bounds;
-                    const KernelStop rest = convertLinesScalar<form>(
-                        line, last, out + records * kAttitudeRecordSize, room - records, day, span);
+                    const KernelStop rest = scalarLines(line, room - records, span);
                     return {rest.stop, records + rest.records};
                 }
                 break; // index from this line on, a larger chunk where none was taken
@@ -350,8 +375,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                     ? 0
                     : std::min(kBatchLines, std::size_t{1} << std::min<std::size_t>(refusedRun - 3, 5));
             const std::size_t want = std::min(room - records, 1 + stretch);
-            const KernelStop run =
-                convertLinesScalar<form>(line, last, out + records * kAttitudeRecordSize, want, day, bounds);
+            const KernelStop run = scalarLines(line, want, bounds);
             records += run.records;
             line = run.stop;
             if (run.records < want) {
@@ -371,7 +395,6 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
         }
     }
     span = bounds;
-    const KernelStop rest =
-        convertLinesScalar<form>(line, last, out + records * kAttitudeRecordSize, room - records, day, span);
+    const KernelStop rest = scalarLines(line, room - records, span);
     return {rest.stop, records + rest.records};
 }

@@ -165,14 +165,20 @@ TRELVO_AVX2_TARGET __attribute__((flatten)) KernelStop convertLinesAvx2(const ch
     return convertIndexedLines<Avx2Isa, form>(first, last, out, room, day, span);
 }
 
+TRELVO_AVX2_TARGET __attribute__((flatten)) KernelStop
+convertToldLinesAvx2(const char* first, const char* last, unsigned char* out, std::size_t room,
+                     std::int32_t day, TimeSpan& span, LineEnds* ends) {
+    return convertIndexedLines<Avx2Isa, RecordForm::overBlank, true>(first, last, out, room, day, span, ends);
+}
+
 } // namespace
 
 extern const LineKernel kAvx2Kernel{"avx2", TRELVO_AVX2_FEATURES, &convertLinesAvx2<RecordForm::whole>,
-                                    &convertLinesAvx2<RecordForm::overBlank>};
+                                    &convertLinesAvx2<RecordForm::overBlank>, &convertToldLinesAvx2};
 
 #else
 
 // No such kernel on other processors.
-extern const LineKernel kAvx2Kernel{"avx2", TRELVO_AVX2_FEATURES, nullptr, nullptr};
+extern const LineKernel kAvx2Kernel{"avx2", TRELVO_AVX2_FEATURES, nullptr, nullptr, nullptr};
 
 #endif

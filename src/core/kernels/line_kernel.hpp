@@ -61,6 +61,20 @@ struct KernelStop {
 using ConvertLines = KernelStop(const char* first, const char* last, unsigned char* out, std::size_t room,
                                 std::int32_t day, TimeSpan& span);
 
+// Where a converted line's parts end, for a client that looks at each line
+// a kernel took (trelvo-check), as offsets from the call's first byte: the
+// kernel found both on its way, so the client need not search the line for
+// them again.
+struct LineEnds {
+    std::uint32_t numbers; // just after the seventh number: the rest of the line starts here
+    std::uint32_t feed;    // the line feed; the rest is empty where numbers == feed
+};
+
+// The conversion over blank records that also tells the ends of each line
+// it converted, the i-th line's at ends[i] (room of them).
+using ConvertToldLines = KernelStop(const char* first, const char* last, unsigned char* out, std::size_t room,
+                                    std::int32_t day, TimeSpan& span, LineEnds* ends);
+
 struct LineKernel {
     std::string_view name;     // as the build option TRELVO_LINE_KERNEL and the tools name it
     std::string_view features; // the instruction-set features it needs, comma-separated; none for ""
@@ -70,6 +84,9 @@ struct LineKernel {
     // fields are written. A run's output buffer lays the blanks once per
     // place (OutputBuffer::blankRoom).
     ConvertLines* convertOverBlank;
+    // The same over blank records, telling each line's ends; a run without
+    // an observer never takes it, so it costs that run nothing.
+    ConvertToldLines* convertOverBlankTold;
 };
 
 // Every kernel, the fastest first and the scalar reference last.
@@ -93,3 +110,9 @@ const LineKernel* chosenLineKernel();
 KernelStop convertCommonLines(const LineKernel& kernel, const char* first, const char* last,
                               unsigned char* out, std::size_t room, std::int32_t day, TimeSpan& span,
                               RecordForm form = RecordForm::whole);
+
+// The kernel's conversion over blank records, telling each line's ends
+// (ends: room of them); first to last may hold no more than 4 GiB.
+KernelStop convertCommonLinesTold(const LineKernel& kernel, const char* first, const char* last,
+                                  unsigned char* out, std::size_t room, std::int32_t day, TimeSpan& span,
+                                  LineEnds* ends);

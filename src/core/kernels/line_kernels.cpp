@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cassert>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -92,4 +94,13 @@ KernelStop convertCommonLines(const LineKernel& kernel, const char* first, const
     assert(lineKernelRuns(kernel));
     return (form == RecordForm::whole ? kernel.convert : kernel.convertOverBlank)(first, last, out, room, day,
                                                                                   span);
+}
+
+KernelStop convertCommonLinesTold(const LineKernel& kernel, const char* first, const char* last,
+                                  unsigned char* out, std::size_t room, std::int32_t day, TimeSpan& span,
+                                  LineEnds* ends) {
+    assert(first <= last && (first == last || last[-1] == '\n'));
+    assert(static_cast<std::uint64_t>(last - first) <= std::numeric_limits<std::uint32_t>::max());
+    assert(lineKernelRuns(kernel));
+    return kernel.convertOverBlankTold(first, last, out, room, day, span, ends);
 }

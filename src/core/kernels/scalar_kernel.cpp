@@ -17,8 +17,9 @@ const char* skipBlanks(const char* p) {
 // Reads the number at p by the scanner and returns the byte after it, or
 // nullptr where the reader would not take it by the scanner either. Reads
 // no further than the first byte that cannot continue it, which a line feed
-// never does.
-const char* takeLineNumber(const char* p, double& value) {
+// never does. Inlined into each reading of a line, as it was when there was
+// one: called apart, it cost the scalar kernel 4 % more instructions.
+[[gnu::always_inline]] inline const char* takeLineNumber(const char* p, double& value) {
     const ScannedNumber number = scanNumber(p);
     if (!number.hasDigit || number.digits > kScannedDigits ||
         !decimalToDouble(number.significand, number.power, number.negative, value)) {
@@ -27,9 +28,10 @@ const char* takeLineNumber(const char* p, double& value) {
     return number.end;
 }
 
-} // namespace
-
-const char* takeCommonLine(const char* p, LineValues& values) {
+// takeCommonLine, telling the seventh number's end where told: a
+// conversion alone finds none.
+template <bool told>
+const char* takeLine(const char* p, LineValues& values, [[maybe_unused]] const char** numbersEnd) {
     p = skipBlanks(p);
     for (std::size_t column = 0; column < kColumns; ++column) {
         p = takeLineNumber(p, values[column]);
@@ -43,6 +45,9 @@ const char* takeCommonLine(const char* p, LineValues& values) {
             p = skipBlanks(p);
         }
     }
+    if constexpr (told) {
+        *numbersEnd = p;
+    }
     // The rest of the line, which the reader throws away: its line feed
     // must come within the reader's limit.
     for (const char* const rest = p; *p != '\n'; ++p) {
@@ -53,17 +58,32 @@ const char* takeCommonLine(const char* p, LineValues& values) {
     return p + 1;
 }
 
-template <RecordForm form>
-KernelStop convertLinesScalar(const char* first, const char* last, unsigned char* out, std::size_t room,
-                              std::int32_t day, TimeSpan& span) {
+} // namespace
+
+const char* takeCommonLine(const char* p, LineValues& values) {
+    return takeLine<false>(p, values, nullptr);
+}
+
+namespace {
+
+// The conversion, telling each line's ends where told.
+template <RecordForm form, bool told>
+KernelStop convertScalar(const char* first, const char* last, unsigned char* out, std::size_t room,
+                         std::int32_t day, TimeSpan& span, [[maybe_unused]] LineEnds* ends,
+                         [[maybe_unused]] const char* base) {
     TimeSpan bounds = span;
     const char* line = first;
     std::size_t records = 0;
     LineValues values;
     while (line != last && records < room) {
-        const char* const next = takeCommonLine(line, values);
+        [[maybe_unused]] const char* numbersEnd = nullptr;
+        const char* const next = takeLine<told>(line, values, &numbersEnd);
         if (next == nullptr || !acceptLine<form>(values, out + records * kAttitudeRecordSize, day, bounds)) {
             break;
+        }
+        if constexpr (told) {
+            ends[records] = {static_cast<std::uint32_t>(numbersEnd - base),
+                             static_cast<std::uint32_t>(next - 1 - base)};
         }
         line = next;
         ++records;
@@ -72,11 +92,29 @@ KernelStop convertLinesScalar(const char* first, const char* last, unsigned char
     return {line, records};
 }
 
+KernelStop convertToldLinesScalar(const char* first, const char* last, unsigned char* out, std::size_t room,
+                                  std::int32_t day, TimeSpan& span, LineEnds* ends) {
+    return convertScalar<RecordForm::overBlank, true>(first, last, out, room, day, span, ends, first);
+}
+
+} // namespace
+
+template <RecordForm form>
+KernelStop convertLinesScalar(const char* first, const char* last, unsigned char* out, std::size_t room,
+                              std::int32_t day, TimeSpan& span) {
+    return convertScalar<form, false>(first, last, out, room, day, span, nullptr, first);
+}
+
 template KernelStop convertLinesScalar<RecordForm::whole>(const char*, const char*, unsigned char*,
                                                           std::size_t, std::int32_t, TimeSpan&);
 template KernelStop convertLinesScalar<RecordForm::overBlank>(const char*, const char*, unsigned char*,
                                                               std::size_t, std::int32_t, TimeSpan&);
 
+KernelStop convertLinesScalarTold(const char* first, const char* last, unsigned char* out, std::size_t room,
+                                  std::int32_t day, TimeSpan& span, LineEnds* ends, const char* base) {
+    return convertScalar<RecordForm::overBlank, true>(first, last, out, room, day, span, ends, base);
+}
+
 // The reference needs no feature and runs everywhere.
 extern const LineKernel kScalarKernel{"scalar", "", &convertLinesScalar<RecordForm::whole>,
-                                      &convertLinesScalar<RecordForm::overBlank>};
+                                      &convertLinesScalar<RecordForm::overBlank>, &convertToldLinesScalar};

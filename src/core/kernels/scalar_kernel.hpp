@@ -42,3 +42,9 @@ extern template KernelStop convertLinesScalar<RecordForm::whole>(const char*, co
                                                                  std::size_t, std::int32_t, TimeSpan&);
 extern template KernelStop convertLinesScalar<RecordForm::overBlank>(const char*, const char*, unsigned char*,
                                                                      std::size_t, std::int32_t, TimeSpan&);
+
+// The scalar kernel's conversion over blank records that tells each line's
+// ends (LineEnds) at ends, as offsets from base: a vector kernel hands it
+// lines within its own call's text.
+KernelStop convertLinesScalarTold(const char* first, const char* last, unsigned char* out, std::size_t room,
+                                  std::int32_t day, TimeSpan& span, LineEnds* ends, const char* base);
