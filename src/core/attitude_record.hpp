@@ -6,6 +6,7 @@
 
 #include "core/byte_order.hpp"
 #include "core/nav_sample.hpp"
+#include "core/number/full_product.hpp"
 
 #include <array>
 #include <bit>
@@ -133,12 +134,9 @@ inline std::int32_t recordMicroseconds(double t) {
     // first rounding decides (ties, and which way it went), and the two
     // roundings are taken one after the other. That is a window of 2^-27 of
     // a microsecond or less around the times of a day, taken by no 50 Hz time.
-    const std::uint64_t significand = record_detail::significandOf(bits);
-    constexpr std::uint64_t kOddFactor = 3515625;
-    const std::uint64_t lowPart = (significand & 0xFFFF'FFFFu) * kOddFactor;
-    const std::uint64_t highPart = (significand >> 32) * kOddFactor;
-    const std::uint64_t low = lowPart + (highPart << 32);
-    const std::uint64_t high = (highPart >> 32) + (low < lowPart ? 1u : 0u);
+    const Product128 product = fullProduct(record_detail::significandOf(bits), 3515625);
+    const std::uint64_t low = product.low;
+    const std::uint64_t high = product.high;
     const auto wide = static_cast<unsigned>(high >> 10); // 1 where X has 75 bits
     const std::uint64_t halfGrid = std::uint64_t{1} << (20 + wide);
     const std::uint64_t upLow = low + halfGrid;
@@ -165,6 +163,9 @@ AttitudeRecord encodeAttitudeRecord(std::int32_t day, const NavSample& sample);
 inline void writeSampleFields(unsigned char* out, const NavSample& sample) {
     storeBigEndian32(out + kSecondsOffset, static_cast<std::uint32_t>(recordSeconds(sample.time)));
     storeBigEndian32(out + kMicrosecondsOffset, static_cast<std::uint32_t>(recordMicroseconds(sample.time)));
+    // Unrolled in every build, so that each slot's place is a constant: a
+    // loop over the table costs a plain line a tenth more.
+#pragma GCC unroll 5
     for (const CarriedColumn& carried : kCarriedColumns) {
         storeBigEndian64(out + slotOffset(carried.slot),
                          std::bit_cast<std::uint64_t>(sample.*carried.column));

@@ -18,12 +18,8 @@ struct TimeSpan {
 // time that is not a number changes neither bound. Inline: the line kernel
 // keeps a span in registers.
 inline void include(TimeSpan& span, double time) {
-    if (span.minTime > time) {
-        span.minTime = time;
-    }
-    if (time > span.maxTime) {
-        span.maxTime = time;
-    }
+    span.minTime = time < span.minTime ? time : span.minTime;
+    span.maxTime = time > span.maxTime ? time : span.maxTime;
 }
 
 // Hours, minutes and seconds of a bound, each formed from it on its own.

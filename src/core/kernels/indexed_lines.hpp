@@ -50,12 +50,15 @@ inline constexpr std::ptrdiff_t kNumberLoad = 16;
 // Appends base + i to the index for each bit i set in bits, in order, and
 // returns the new count. A group of eight at a time with no branch per bit:
 // past the last bit the group writes offsets beyond the block, which the
-// count leaves out.
+// count leaves out. The first group is written whatever the bits (a block
+// of text has eight separators or fewer, but for short numbers): no branch
+// at all where they fit it.
 inline std::size_t appendOffsets(std::uint32_t* index, std::size_t count, std::uint32_t base,
                                  std::uint64_t bits) {
     const auto found = static_cast<std::size_t>(std::popcount(bits));
     std::uint32_t* at = index + count;
-    for (std::size_t group = 0; group < found; group += 8) {
+    std::size_t group = 0;
+    do {
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             at[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
@@ -65,13 +68,16 @@ inline std::size_t appendOffsets(std::uint32_t* index, std::size_t count, std::u
             asm("" : "+r"(bits));
         }
         at += 8;
-    }
+        group += 8;
+    } while (group < found);
     return count + found;
 }
 
-// A body's shape: its length, and the place of its first point, which is the
-// length itself where it has none. Every length from kLongBody on is one
-// shape, never of the plain form.
+// A body's shape: its length, and the place of its first point, the count
+// of the bytes before it among the 32 from the body's first (32 where none
+// is there). A place at or past the length is no point of the body: the
+// points of the number after it do not count. Every length from kLongBody on
+// is one shape, never of the plain form.
 struct alignas(32) BodyShape {
     std::array<std::uint8_t, 16> pack; // a shuffle: the digits to the front, the point left out
     std::array<double, 2> divisors;    // +10^(15 - integer digits) and its negative;
@@ -79,43 +85,38 @@ struct alignas(32) BodyShape {
 };
 
 inline constexpr unsigned kLongBody = 17;
-inline constexpr std::size_t kShapeSide = kLongBody + 1; // places and lengths
+inline constexpr std::size_t kShapeLengths = kLongBody + 1;
+inline constexpr std::size_t kShapePlaces = 33; // a count of trailing zeros of 32 bits
 
+// The shapes by place, then length: a body of the plain form read at full
+// speed is at most kLongBody long, and its place is a count of trailing zero
+// bits, so its shape is found with no clamp.
 inline constexpr auto kBodyShapes = [] {
-    std::array<BodyShape, kShapeSide * kShapeSide> shapes{};
-    for (unsigned place = 0; place <= kLongBody; ++place) {
+    std::array<BodyShape, kShapePlaces * kShapeLengths> shapes{};
+    for (unsigned place = 0; place < kShapePlaces; ++place) {
         for (unsigned length = 0; length <= kLongBody; ++length) {
-            BodyShape& shape = shapes[place * kShapeSide + length];
-            const unsigned digits = length - (place < length ? 1 : 0);
-            if (length > 16 || place > length || digits < 1 || digits > 15) {
+            BodyShape& shape = shapes[place * kShapeLengths + length];
+            const unsigned point = std::min(place, length); // the integer digits
+            const unsigned digits = length - (point < length ? 1 : 0);
+            if (length > 16 || digits < 1 || digits > 15) {
                 shape.divisors = {std::numeric_limits<double>::quiet_NaN(),
                                   std::numeric_limits<double>::quiet_NaN()};
                 continue;
             }
-            shape.divisors = {kExactPowersOfTen[15 - place], -kExactPowersOfTen[15 - place]};
+            shape.divisors = {kExactPowersOfTen[15 - point], -kExactPowersOfTen[15 - point]};
             for (unsigned byte = 0; byte < 16; ++byte) {
                 shape.pack[byte] =
-                    byte >= digits ? 0x80 : static_cast<std::uint8_t>(byte + (byte >= place ? 1 : 0));
+                    byte >= digits ? 0x80 : static_cast<std::uint8_t>(byte + (byte >= point ? 1 : 0));
             }
         }
     }
     return shapes;
 }();
 
-// The shape of a body of this length whose bytes are points where
-// pointBits has bits; bits from the length on, points of the numbers after
-// it, do not count. The place is the first point or the length, whichever
-// comes first; a second point is left for the digits to refuse.
-struct ShapeKey {
-    unsigned place;
-    unsigned length; // at most kLongBody
-
-    std::size_t index() const { return place * kShapeSide + length; }
-};
-
-inline ShapeKey shapeKey(unsigned length, unsigned pointBits) {
-    const unsigned clamped = std::min(length, kLongBody);
-    return {static_cast<unsigned>(std::countr_zero(pointBits | (1u << clamped))), clamped};
+// The shape of a body of a length at most kLongBody, with its first point at
+// that place.
+inline const BodyShape& bodyShape(unsigned length, unsigned place) {
+    return kBodyShapes[place * kShapeLengths + length];
 }
 
 // What a number's first byte says of its sign, from a table rather than by
@@ -127,19 +128,19 @@ struct Sign {
 };
 
 inline constexpr auto kSignBytes = [] {
-    std::array<std::uint8_t, 256> signs{};
-    signs['+'] = 1;
-    signs['-'] = 3;
+    std::array<std::array<std::uint8_t, 2>, 256> signs{};
+    signs['+'] = {1, 0};
+    signs['-'] = {1, 1};
     return signs;
 }();
 
 inline Sign signOf(const char* start) {
-    const unsigned sign = kSignBytes[static_cast<unsigned char>(*start)];
-    return {sign & 1, sign >> 1};
+    const std::array<std::uint8_t, 2>& sign = kSignBytes[static_cast<unsigned char>(*start)];
+    return {sign[0], sign[1]};
 }
 
 // What a kernel brings to the driver, both steps free of branches on the
-// text:
+// text (but for one that refuses a line early):
 // - separatorBits(block): of the 64 bytes at block, bit i set where byte i
 //   is a space, a tab or a line feed;
 // - takeLine<spaced>(line, chunk, ends, values): the seven numbers of the
@@ -148,7 +149,13 @@ inline Sign signOf(const char* start) {
 //   spaced, each number starts at the first byte that is not a space or tab
 //   among the 16 from the line's start or from the separator before it. It
 //   reads those 16 bytes and the 16 from each number's first byte after its
-//   sign, and nothing more.
+//   sign, and nothing more. Where plain, each number starts right after the
+//   entry before its own (ends[-1] is the line feed before the line, -1 as
+//   an unsigned where that is the byte before the chunk), and the reading
+//   itself refuses a line feed among ends[0 to 5] and a number longer than
+//   kLongBody bytes, sign and all, before it reads more than the four bytes
+//   from each of those entries and from each number's first byte (no
+//   further than its numbers' loads).
 template <class Reader>
 concept InstructionSetSteps = requires(const char* text, const std::uint32_t* ends, LineValues& values) {
     { Reader::separatorBits(text) } -> std::same_as<std::uint64_t>;
@@ -191,18 +198,23 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
     if (end - ends < static_cast<std::ptrdiff_t>(kColumns)) {
         return IndexedLine::beyond;
     }
+    // Most plain lines have no rest: the seventh entry is their line feed.
+    // The plain reading itself refuses a line feed among the first six, and
+    // a number too long.
+    if (reading == Reading::plain && chunk[ends[kColumns - 1]] == '\n' && ends[kColumns - 1] <= loadLimit) {
+        if (Isa::template takeLine<false>(start, chunk, ends, values) != 0) {
+            return IndexedLine::refused;
+        }
+        cursor = ends + kColumns;
+        return IndexedLine::taken;
+    }
     // Space and tab have bit 1 clear, the line feed has it set.
     unsigned separators = 0;
 #pragma GCC unroll 6
     for (std::size_t column = 0; column + 1 < kColumns; ++column) {
         separators |= static_cast<unsigned char>(chunk[ends[column]]);
     }
-    // A plain line's numbers take 17 bytes at most, and one separator
-    // each: a longer line (17 digits, exponents) is refused before its
-    // numbers are read.
-    if ((separators & 2) != 0 ||
-        (reading == Reading::plain &&
-         chunk + ends[kColumns - 1] - start > static_cast<std::ptrdiff_t>(kColumns) * (kNumberLoad + 2))) {
+    if ((separators & 2) != 0) {
         return IndexedLine::refused;
     }
     std::size_t feed = kColumns - 1;
@@ -266,7 +278,12 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
     TimeSpan bounds = span;
     const char* line = head.stop;
     records = head.records;
-    std::array<std::uint32_t, kChunkSize + kIndexSlack> index; // offsets in the chunk of its numbers' ends
+    // Offsets in the chunk of its numbers' ends, after one entry for the
+    // line feed before the chunk (at offset -1, as an unsigned wraps): so
+    // each line's first number, as every other, starts after the entry
+    // before its own.
+    std::array<std::uint32_t, 1 + kChunkSize + kIndexSlack> index;
+    index[0] = std::numeric_limits<std::uint32_t>::max();
     std::array<LineValues, kBatchLines> batch;
     std::array<std::uint32_t, kBatchLines> feeds; // each batch line's line feed, in the chunk
     [[maybe_unused]] std::array<std::uint32_t, kBatchLines> numbersEnds; // where told: the seventh's ends
@@ -293,15 +310,15 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
             const std::uint64_t separators = Isa::separatorBits(chunk + block);
             const std::uint64_t following = separators & ((separators << 1) | follows);
             runs |= following;
-            entries = appendOffsets(index.data(), entries, static_cast<std::uint32_t>(block),
+            entries = appendOffsets(index.data() + 1, entries, static_cast<std::uint32_t>(block),
                                     separators & ~following);
             follows = separators >> 63;
         }
         // The numbers' loads must not pass last.
         const auto loadLimit =
             static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kNumberLoad, 0));
-        const std::uint32_t* cursor = index.data();
-        const std::uint32_t* const end = index.data() + entries;
+        const std::uint32_t* cursor = index.data() + 1;
+        const std::uint32_t* const end = cursor + entries;
         // A line that one reading refuses is tried in the next; the reading
         // that takes it reads the chunk's lines after it.
         Reading reading = Reading::plain;
@@ -310,7 +327,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
             const std::size_t count = std::min(room - records, kBatchLines);
             std::size_t taken = 0;
             IndexedLine outcome = IndexedLine::taken;
-            const auto startOf = [&] { return cursor == index.data() ? chunk : chunk + cursor[-1] + 1; };
+            const auto startOf = [&] { return chunk + static_cast<std::uint32_t>(cursor[-1] + 1); };
             if (reading == Reading::plain) {
                 while (taken < count) {
                     [[maybe_unused]] const std::uint32_t* const lineEntries = cursor;

@@ -58,7 +58,7 @@ struct Avx2Isa {
         const __m256i bytes = loadPair(bodyA, bodyB);
         const auto pointBits =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'))));
-        const BodyShape& shapeA = shapeOf(bodyA, endA, pointBits & 0xFFFF, signA, divisorA);
+        const BodyShape& shapeA = shapeOf(bodyA, endA, pointBits, signA, divisorA);
         const BodyShape& shapeB = shapeOf(bodyB, endB, pointBits >> 16, signB, divisorB);
         const __m256i packed = _mm256_shuffle_epi8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')),
                                                    loadPair(shapeA.pack.data(), shapeB.pack.data()));
@@ -80,11 +80,15 @@ struct Avx2Isa {
         return partsOf(packed, largest);
     }
 
-    // The shape of the body from body to end whose bytes are points where
-    // pointBits has bits, and the divisor that its sign takes.
+    // The shape of the body from body to end whose bytes from the first on
+    // are points where pointBits has bits, and the divisor that its sign
+    // takes. A body's place is the count of trailing zeros of its point bits
+    // (tzcnt itself: for std::countr_zero the compiler adds a branch for no
+    // point at all).
     TRELVO_AVX2_TARGET static const BodyShape& shapeOf(const char* body, const char* end, unsigned pointBits,
                                                        Sign sign, const double*& divisor) {
-        const BodyShape& shape = kBodyShapes[shapeKey(static_cast<unsigned>(end - body), pointBits).index()];
+        const BodyShape& shape =
+            bodyShape(std::min(static_cast<unsigned>(end - body), kLongBody), _tzcnt_u32(pointBits));
         divisor = &shape.divisors[sign.divisor];
         return shape;
     }
@@ -105,6 +109,114 @@ struct Avx2Isa {
             _mm256_setr_epi16(10000, 1, 1000, 1, 0, 0, 0, 0, 10000, 1, 1000, 1, 0, 0, 0, 0));
     }
 
+    // The seven numbers of a plain line, whose entries in the index are
+    // ends[-1] (the line feed before it) to ends[6], as takeLine reads them.
+    // Each number starts after the entry before its own, so the places of
+    // all seven are found at once, in a vector: their lengths (none may be
+    // longer than kLongBody bytes, sign and all, so that their bodies'
+    // shapes need no clamp), their separators and their first bytes (a
+    // gather each), and from those their signs and bodies. A minus is kept
+    // as the sign bit of its divisor.
+    TRELVO_AVX2_TARGET static unsigned takePlainLine(const char* chunk, const std::uint32_t* ends,
+                                                     LineValues& values) {
+        const __m256i sevenLanes = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0);
+        const __m256i after = _mm256_maskload_epi32(reinterpret_cast<const int*>(ends), sevenLanes);
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ends - 1));
+        // Each number's entry less the one before: its length and one (the
+        // entries rise). The lane after the seventh, read as zero, gives
+        // less than nothing.
+        const __m256i tooLong =
+            _mm256_cmpgt_epi32(_mm256_sub_epi32(after, before), _mm256_set1_epi32(kLongBody + 1));
+        // The first six separators (the first byte of four from each, which
+        // a number's load of the line would read too): a line feed has bit 1
+        // set, a space and a tab not.
+        const __m256i separators =
+            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(chunk), after,
+                                        _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0), 1);
+        const auto faults = static_cast<unsigned>(_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_or_si256(tooLong, _mm256_slli_epi32(separators, 30)))));
+        if (faults != 0) {
+            return faults;
+        }
+        // Each number's first byte, the first of four (as above); the line
+        // feed before the chunk, at -1, wraps to 0. (The lane after the
+        // seventh is not read.)
+        const __m256i starts = _mm256_sub_epi32(before, sevenLanes);
+        const __m256i firsts = _mm256_slli_epi32(
+            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(chunk), starts,
+                                        sevenLanes, 1),
+            24);
+        const __m256i minus = _mm256_cmpeq_epi32(firsts, _mm256_set1_epi32(std::int32_t{'-'} << 24));
+        const __m256i withSign =
+            _mm256_or_si256(minus, _mm256_cmpeq_epi32(firsts, _mm256_set1_epi32(std::int32_t{'+'} << 24)));
+        alignas(32) std::array<std::uint32_t, 8> bodies;  // in the chunk
+        alignas(32) std::array<std::uint32_t, 8> lengths; // of the bodies
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bodies.data()), _mm256_sub_epi32(starts, withSign));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lengths.data()),
+                           _mm256_add_epi32(_mm256_sub_epi32(after, starts), withSign));
+        // A body's place as shapeOf finds it.
+        const __m256i point = _mm256_set1_epi8('.');
+        const __m256i zero = _mm256_set1_epi8('0');
+        __m256i largest = _mm256_setzero_si256();
+        __m256i parts[4]; // std::array would drop the vectors' alignment
+        __m128d divisors[4];
+#pragma GCC unroll 3
+        for (std::size_t pair = 0; pair < 3; ++pair) {
+            const __m256i bytes = loadPair(chunk + bodies[2 * pair], chunk + bodies[2 * pair + 1]);
+            const auto pointBits =
+                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, point)));
+            const BodyShape& shapeA = bodyShape(lengths[2 * pair], _tzcnt_u32(pointBits));
+            const BodyShape& shapeB = bodyShape(lengths[2 * pair + 1], _tzcnt_u32(pointBits >> 16));
+            divisors[pair] = _mm_loadh_pd(_mm_load_sd(shapeA.divisors.data()), shapeB.divisors.data());
+            parts[pair] = partsOf(_mm256_shuffle_epi8(_mm256_sub_epi8(bytes, zero),
+                                                      loadPair(shapeA.pack.data(), shapeB.pack.data())),
+                                  largest);
+        }
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + bodies[6]));
+        const BodyShape& shape =
+            bodyShape(lengths[6], _tzcnt_u32(static_cast<unsigned>(_mm_movemask_epi8(
+                                      _mm_cmpeq_epi8(bytes, _mm256_castsi256_si128(point))))));
+        divisors[3] = _mm_load1_pd(shape.divisors.data());
+        parts[3] = partsOf(_mm256_zextsi128_si256(_mm_shuffle_epi8(
+                               _mm_sub_epi8(bytes, _mm256_castsi256_si128(zero)),
+                               _mm_load_si128(reinterpret_cast<const __m128i*>(shape.pack.data())))),
+                           largest);
+        // A minus's lane is all ones: its top bit is the sign bit of a double.
+        const __m256d lowSigns =
+            _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(minus)), 63));
+        const __m256d highSigns = _mm256_castsi256_pd(
+            _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(minus, 1)), 63));
+        return finishLine(parts, _mm256_xor_pd(_mm256_set_m128d(divisors[1], divisors[0]), lowSigns),
+                          _mm256_xor_pd(_mm256_set_m128d(divisors[3], divisors[2]), highSigns), largest,
+                          values);
+    }
+
+    // The seven numbers of the line that starts at line and whose numbers
+    // end at chunk + ends[0 to 6], each after its run of blanks, as takeLine
+    // reads them.
+    TRELVO_AVX2_TARGET static unsigned takeSpacedLine(const char* line, const char* chunk,
+                                                      const std::uint32_t* ends, LineValues& values) {
+        __m256i largest = _mm256_setzero_si256();
+        std::array<const double*, 8> divisors;
+        __m256i parts[4]; // std::array would drop the vectors' alignment
+        const char* start = line;
+#pragma GCC unroll 3
+        for (std::size_t pair = 0; pair < 3; ++pair) {
+            const char* const startA = afterBlanks(start);
+            const char* const endA = chunk + ends[2 * pair];
+            const char* const startB = afterBlanks(endA + 1);
+            const char* const endB = chunk + ends[2 * pair + 1];
+            parts[pair] =
+                takePair(startA, endA, startB, endB, divisors[2 * pair], divisors[2 * pair + 1], largest);
+            start = endB + 1;
+        }
+        parts[3] = takeOne(afterBlanks(start), chunk + ends[6], divisors[6], largest);
+        divisors[7] = divisors[6];
+        return finishLine(parts, _mm256_setr_pd(*divisors[0], *divisors[1], *divisors[2], *divisors[3]),
+                          _mm256_setr_pd(*divisors[4], *divisors[5], *divisors[6], *divisors[7]), largest,
+                          values);
+    }
+
     // Reads the seven numbers of the line that starts at line and whose
     // numbers end at chunk + ends[0 to 6], each after its run of blanks
     // where spaced; faults where one is not of the plain form. The seventh is
@@ -112,22 +224,18 @@ struct Avx2Isa {
     template <bool spaced>
     TRELVO_AVX2_TARGET static unsigned takeLine(const char* line, const char* chunk,
                                                 const std::uint32_t* ends, LineValues& values) {
-        __m256i largest = _mm256_setzero_si256();
-        std::array<const double*, 8> divisors;
-        __m256i parts[4]; // std::array would drop the vectors' alignment
-        const char* start = line;
-#pragma GCC unroll 3
-        for (std::size_t pair = 0; pair < 3; ++pair) {
-            const char* const startA = spaced ? afterBlanks(start) : start;
-            const char* const endA = chunk + ends[2 * pair];
-            const char* const startB = spaced ? afterBlanks(endA + 1) : endA + 1;
-            const char* const endB = chunk + ends[2 * pair + 1];
-            parts[pair] =
-                takePair(startA, endA, startB, endB, divisors[2 * pair], divisors[2 * pair + 1], largest);
-            start = endB + 1;
+        if constexpr (spaced) {
+            return takeSpacedLine(line, chunk, ends, values);
+        } else {
+            return takePlainLine(chunk, ends, values);
         }
-        parts[3] = takeOne(spaced ? afterBlanks(start) : start, chunk + ends[6], divisors[6], largest);
-        divisors[7] = divisors[6];
+    }
+
+    // The values of a line from its numbers' parts (takePair's, three pairs
+    // and the seventh with a zero) and divisors, into values; not zero where
+    // a number is not of the plain form.
+    TRELVO_AVX2_TARGET static unsigned finishLine(const __m256i (&parts)[4], __m256d lowDivisors,
+                                                  __m256d highDivisors, __m256i largest, LineValues& values) {
         // The first and the last parts of numbers 0 to 3, and of 4 to 7.
         const __m256i x = _mm256_unpacklo_epi64(parts[0], parts[2]); // 0 4 | 1 5
         const __m256i y = _mm256_unpacklo_epi64(parts[1], parts[3]); // 2 6 | 3 7
@@ -143,17 +251,16 @@ struct Avx2Isa {
         const __m256d highIntegers =
             _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(high)), scale),
                           _mm256_cvtepi32_pd(_mm256_extracti128_si256(high, 1)));
-        const __m256d lowValues = _mm256_div_pd(
-            lowIntegers, _mm256_setr_pd(*divisors[0], *divisors[1], *divisors[2], *divisors[3]));
-        const __m256d highValues = _mm256_div_pd(
-            highIntegers, _mm256_setr_pd(*divisors[4], *divisors[5], *divisors[6], *divisors[7]));
+        const __m256d lowValues = _mm256_div_pd(lowIntegers, lowDivisors);
+        const __m256d highValues = _mm256_div_pd(highIntegers, highDivisors);
         _mm256_storeu_pd(values.data(), lowValues);
         _mm256_storeu_pd(values.data() + 4, highValues);
         // A body with another byte than its digits and first point gave a
-        // value above 9; a shape that is not of the plain form gave NaN.
-        const auto digits = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(largest, _mm256_set1_epi8(9)), largest)));
-        return ~digits |
+        // value above 9, which the saturating sum takes to 128 or more; a
+        // shape that is not of the plain form gave NaN.
+        const auto notDigits =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_adds_epu8(largest, _mm256_set1_epi8(127 - 9))));
+        return notDigits |
                static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(lowValues, highValues, _CMP_UNORD_Q)));
     }
 };

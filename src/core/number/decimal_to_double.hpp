@@ -24,26 +24,13 @@
 // number whose double would be subnormal or zero, or that lies beyond the
 // largest double, where the range errors and the subnormal edge are decided.
 
+#include "core/number/full_product.hpp"
 #include "core/number/powers_of_five.hpp"
 #include "core/number/powers_of_ten.hpp"
 
 #include <bit>
 #include <cassert>
 #include <cstdint>
-
-// The 128-bit product of a and b, as its high and its low 64 bits.
-struct Product128 {
-    std::uint64_t high;
-    std::uint64_t low;
-};
-
-inline Product128 fullProduct(std::uint64_t a, std::uint64_t b) {
-    // A GNU extension on 64-bit hosts, which every host of the tool has.
-    __extension__ typedef unsigned __int128 UnsignedInt128;
-    const UnsignedInt128 product = UnsignedInt128{a} * b;
-    // cppcheck-suppress shiftTooManyBits ; the product has 128 bits
-    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
-}
 
 // Sets value to the double nearest (-)w * 10^q and returns true, or returns
 // false, value untouched, where the number is the streaming number's. w is
