@@ -54,10 +54,13 @@ TEST_F(Cli, CheckAndDumpFindTheSameTimeLine) {
                 }
                 spit(path("t.nav"), text);
                 ASSERT_EQ(run({path("t.nav"), path("t.bin"), "5"}).status, 0);
-                const std::string check = runCheck({"--brief", path("t.nav")}).out;
+                const Result checked = runCheck({"--brief", path("t.nav")});
+                const std::string& check = checked.out;
                 const std::string dump = runDump({"--brief", path("t.bin")}).out;
                 const std::string found = counts(check, "gaps ", "backward ");
-                EXPECT_EQ(found, rate >= 2 ? "3/1" : "1/0") << check; // the step back opens a gap too
+                // (the status and the errors say why where the line is missing)
+                EXPECT_EQ(found, rate >= 2 ? "3/1" : "1/0") // the step back opens a gap too
+                    << check << "status " << checked.status << ": " << checked.err;
                 EXPECT_EQ(found, counts(dump, "gap", "backward step")) << check << dump;
                 EXPECT_EQ(check.find("midnight none") == std::string::npos,
                           dump.find("0 midnight crossings") == std::string::npos)
