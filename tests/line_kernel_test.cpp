@@ -335,6 +335,12 @@ TEST(LineKernel, LinesOfTheFormThatNeedCare) {
         "1 2 3 4 5 6 7" + std::string(kRestOfLineLimit - 1, ' ') + "\n", // the longest rest,
         "1 2 3 4 5 6 7" + std::string(kRestOfLineLimit, ' ') + "\n",     // and one beyond it
         "1 2e- 3 4 5 6 7\n",                                             // a marker that no digit follows: 2
+        "1 2e 3E+2 -0e5 4.5e-3 .5e1 7.e0\n",                             // exponents,
+        "1 2e0001 3e+999 4 5 6 7\n",                                     // too long or beyond the range,
+        "1 2 3 4 5 6 1e-320\n",                                          // or a subnormal value
+        "0.000000000000000001 1 2 3 4 5 6\n",                            // 19 digits with the zeros,
+        "0.0000000000000000001 1 2 3 4 5 6\n",                           // and 20
+        "1 9999999999999999999 -1.999999999999999999e-7 4 5 6 7\n",      // 19 digits at both ends
         std::string(15, ' ') + "12.5" + std::string(15, '\t') + "1 2 3 4 5 6\n", // runs of 15 blanks,
         std::string(16, ' ') + "12.5 1" + std::string(17, ' ') + "2 3 4 5 6\n",  // and longer ones
     };
@@ -460,6 +466,7 @@ TEST(LineKernel, NoKernelReadsBeyondItsLines) {
         "12.5 1 2 3 4 5 6\n",
         "  12.5\t 1    2 3 4 5 6\n",
         "12.500000000000001 1.2345678901234567e-5 2 3 4 5 6\n",
+        "1 2 3 4 5 6 7e1\n", // shorter than a long number's load
         "12.5 1 2 3 4 5 6 8\n",
         "12.5 1 2 3 4 5 6 " + std::string(100, 'r') + "\n",
     };
