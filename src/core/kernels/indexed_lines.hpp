@@ -10,8 +10,7 @@
 // kernel.
 //
 // A vector kernel reads the plain and the spaced lines of the common form
-// (line_kernel.hpp says which they are), and the plain lines of longer
-// numbers by its long reading (takeLongLine: 17 digits, exponents). Each number comes from one 16-byte
+// (line_kernel.hpp says which they are). Each number comes from one 16-byte
 // load. Its shape, the place of its point and its length, says from a table
 // whether it is of the plain form and how to read it. Its digits make a
 // 15-digit integer X, the digits first and zeros after them: X = w * 10^(15 -
@@ -47,8 +46,6 @@ inline constexpr std::size_t kBlockSize = 64;
 inline constexpr std::size_t kIndexSlack = 8;
 // A number's bytes after its sign are read with one load of this size.
 inline constexpr std::ptrdiff_t kNumberLoad = 16;
-// The long reading's load of a number, for 17 digits and an exponent.
-inline constexpr std::ptrdiff_t kLongNumberLoad = 32;
 
 // Appends base + i to the index for each bit i set in bits, in order, and
 // returns the new count. A group of eight at a time with no branch per bit:
@@ -142,12 +139,7 @@ inline Sign signOf(const char* start) {
     return {sign[0], sign[1]};
 }
 
-// What a plain reading returns for a line where a number starts with a
-// space or a tab, after a run of blanks: the spaced reading's line. Any
-// other refusal is 1.
-inline constexpr unsigned kAfterBlanks = 2;
-
-// What a kernel brings to the driver, its steps free of branches on the
+// What a kernel brings to the driver, both steps free of branches on the
 // text (but for one that refuses a line early):
 // - separatorBits(block): of the 64 bytes at block, bit i set where byte i
 //   is a space, a tab or a line feed;
@@ -160,38 +152,29 @@ inline constexpr unsigned kAfterBlanks = 2;
 //   sign, and nothing more. Where plain, each number starts right after the
 //   entry before its own (ends[-1] is the line feed before the line, -1 as
 //   an unsigned where that is the byte before the chunk), and the reading
-//   itself refuses a line feed among ends[0 to 5], a number that starts
-//   with a blank (kAfterBlanks) and a number longer than kLongBody bytes,
-//   sign and all, before it reads more than the four bytes from each of
-//   those entries and from each number's first byte (no further than its
-//   numbers' loads);
-// - takeLongLine(chunk, ends, values): the line's numbers found as the
-//   plain reading finds them, each of up to kScannedDigits digits and with
-//   an exponent or none; not zero where a separator among ends[0 to 5] is a
-//   line feed or a number is not of that form. It reads the four bytes from
-//   each of those entries and kLongNumberLoad bytes from each number's
-//   first byte after its sign.
+//   itself refuses a line feed among ends[0 to 5] and a number longer than
+//   kLongBody bytes, sign and all, before it reads more than the four bytes
+//   from each of those entries and from each number's first byte (no
+//   further than its numbers' loads).
 template <class Reader>
 concept InstructionSetSteps = requires(const char* text, const std::uint32_t* ends, LineValues& values) {
     { Reader::separatorBits(text) } -> std::same_as<std::uint64_t>;
     { Reader::template takeLine<false>(text, text, ends, values) } -> std::same_as<unsigned>;
     { Reader::template takeLine<true>(text, text, ends, values) } -> std::same_as<unsigned>;
-    { Reader::takeLongLine(text, ends, values) } -> std::same_as<unsigned>;
 };
 
 // Lines read at a time before their records are written: the two loops each
 // run without waiting on the other.
 inline constexpr std::size_t kBatchLines = 32;
 
-// The ways a vector kernel reads a line: plain (and, where the plain
-// reading refuses a number, long), and spaced, which takes more.
+// The ways a vector kernel reads a line, the second taking more than the
+// first: plain and spaced lines.
 enum class Reading { plain, spaced };
 
 // What became of a line that the index was asked for.
 enum class IndexedLine {
     taken,   // its numbers read, and the index moved past its line feed
     refused, // not of the reading's form (as far as the vector kernel sees)
-    spaced,  // refused by the plain reading for a number after a run of blanks
     beyond,  // the index ends before its line feed, or a number's load would pass the text
 };
 
@@ -215,28 +198,12 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
     if (end - ends < static_cast<std::ptrdiff_t>(kColumns)) {
         return IndexedLine::beyond;
     }
-    // What becomes of a line that this reading refuses with those faults.
-    // Where the plain reading refuses it for runs of blanks, the spaced one
-    // is the caller's to try; for its numbers' form, the long reading tries
-    // it (17 digits, exponents) where its loads stay within the text.
-    const auto refusal = [&](unsigned faults) {
-        if (reading == Reading::plain && faults == kAfterBlanks) {
-            return IndexedLine::spaced;
-        }
-        return reading == Reading::plain &&
-                       ends[kColumns - 1] + static_cast<std::uint32_t>(kLongNumberLoad - kNumberLoad) <= loadLimit &&
-                       Isa::takeLongLine(chunk, ends, values) == 0
-                   ? IndexedLine::taken
-                   : IndexedLine::refused;
-    };
     // Most plain lines have no rest: the seventh entry is their line feed.
     // The plain reading itself refuses a line feed among the first six, and
     // a number too long.
     if (reading == Reading::plain && chunk[ends[kColumns - 1]] == '\n' && ends[kColumns - 1] <= loadLimit) {
-        if (const unsigned faults = Isa::template takeLine<false>(start, chunk, ends, values); faults != 0) {
-            if (const IndexedLine outcome = refusal(faults); outcome != IndexedLine::taken) {
-                return outcome;
-            }
+        if (Isa::template takeLine<false>(start, chunk, ends, values) != 0) {
+            return IndexedLine::refused;
         }
         cursor = ends + kColumns;
         return IndexedLine::taken;
@@ -269,14 +236,9 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
         return IndexedLine::beyond;
     }
     faults |= (ends[feed] - ends[kColumns - 1] >= kRestOfLineLimit ? 1 : 0);
+    faults |= Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values);
     if (faults != 0) {
         return IndexedLine::refused;
-    }
-    if (const unsigned readingFaults = Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values);
-        readingFaults != 0) {
-        if (const IndexedLine outcome = refusal(readingFaults); outcome != IndexedLine::taken) {
-            return outcome;
-        }
     }
     cursor = ends + feed + 1;
     return IndexedLine::taken;
@@ -287,7 +249,7 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
 // records. The first line goes to the scalar reference, so that a call on a
 // line of another form costs no more than that line. So does a line that
 // every vector reading refuses (one of the common form that is neither
-// plain, long nor spaced), and the lines after it go on from the index where its
+// plain nor spaced), and the lines after it go on from the index where its
 // line feed is there; where lines keep being refused, the scalar reference
 // takes the next ones without a vector reading first, twice as many each
 // time (up to a batch). Near last, where a block or a number's load would
@@ -338,12 +300,16 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
             std::min(planned, static_cast<std::size_t>(last - chunk) / kBlockSize * kBlockSize);
         chunkSize = std::min(2 * chunkSize, kChunkSize);
         // A separator that follows another is not indexed: the byte before
-        // the chunk is the line feed of the line before.
+        // the chunk is the line feed of the line before. Where none does, no
+        // number follows a run of blanks and no line starts with one: the
+        // spaced reading would read each line as the plain one does.
         std::size_t entries = 0;
         std::uint64_t follows = 1;
+        std::uint64_t runs = 0;
         for (std::size_t block = 0; block < size; block += kBlockSize) {
             const std::uint64_t separators = Isa::separatorBits(chunk + block);
             const std::uint64_t following = separators & ((separators << 1) | follows);
+            runs |= following;
             entries = appendOffsets(index.data() + 1, entries, static_cast<std::uint32_t>(block),
                                     separators & ~following);
             follows = separators >> 63;
@@ -353,27 +319,43 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
             static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - chunk - kNumberLoad, 0));
         const std::uint32_t* cursor = index.data() + 1;
         const std::uint32_t* const end = cursor + entries;
+        // A line that one reading refuses is tried in the next; the reading
+        // that takes it reads the chunk's lines after it.
+        Reading reading = Reading::plain;
         bool inChunk = true;
         while (inChunk && records < room) {
             const std::size_t count = std::min(room - records, kBatchLines);
             std::size_t taken = 0;
             IndexedLine outcome = IndexedLine::taken;
             const auto startOf = [&] { return chunk + static_cast<std::uint32_t>(cursor[-1] + 1); };
-            while (taken < count) {
-                [[maybe_unused]] const std::uint32_t* const lineEntries = cursor;
-                outcome = takeIndexedLine<Isa, Reading::plain>(chunk, cursor, end, loadLimit, startOf(),
-                                                               batch[taken]);
-                if (outcome == IndexedLine::spaced) {
+            if (reading == Reading::plain) {
+                while (taken < count) {
+                    [[maybe_unused]] const std::uint32_t* const lineEntries = cursor;
+                    outcome = takeIndexedLine<Isa, Reading::plain>(chunk, cursor, end, loadLimit, startOf(),
+                                                                   batch[taken]);
+                    if (outcome != IndexedLine::taken) {
+                        break;
+                    }
+                    if constexpr (told) {
+                        numbersEnds[taken] = lineEntries[kColumns - 1];
+                    }
+                    feeds[taken++] = cursor[-1];
+                }
+            }
+            if (reading == Reading::spaced || (outcome == IndexedLine::refused && runs != 0)) {
+                while (taken < count) {
+                    [[maybe_unused]] const std::uint32_t* const lineEntries = cursor;
                     outcome = takeIndexedLine<Isa, Reading::spaced>(chunk, cursor, end, loadLimit, startOf(),
                                                                     batch[taken]);
+                    if (outcome != IndexedLine::taken) {
+                        break;
+                    }
+                    reading = Reading::spaced;
+                    if constexpr (told) {
+                        numbersEnds[taken] = lineEntries[kColumns - 1];
+                    }
+                    feeds[taken++] = cursor[-1];
                 }
-                if (outcome != IndexedLine::taken) {
-                    break;
-                }
-                if constexpr (told) {
-                    numbersEnds[taken] = lineEntries[kColumns - 1];
-                }
-                feeds[taken++] = cursor[-1];
             }
             for (std::size_t i = 0; i < taken; ++i) {
                 if (!acceptLine<form>(batch[i], out + records * kAttitudeRecordSize, day, bounds)) {
