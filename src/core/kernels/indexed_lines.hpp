@@ -10,7 +10,8 @@
 // kernel.
 //
 // A vector kernel reads the plain and the spaced lines of the common form
-// (line_kernel.hpp says which they are). Each number comes from one 16-byte
+// (line_kernel.hpp says which they are), and a plain line of longer numbers
+// among them by its long reading (takeLongLine: 17 digits, exponents). Each number comes from one 16-byte
 // load. Its shape, the place of its point and its length, says from a table
 // whether it is of the plain form and how to read it. Its digits make a
 // 15-digit integer X, the digits first and zeros after them: X = w * 10^(15 -
@@ -46,6 +47,8 @@ inline constexpr std::size_t kBlockSize = 64;
 inline constexpr std::size_t kIndexSlack = 8;
 // A number's bytes after its sign are read with one load of this size.
 inline constexpr std::ptrdiff_t kNumberLoad = 16;
+// The long reading's load of a number, for 17 digits and an exponent.
+inline constexpr std::ptrdiff_t kLongNumberLoad = 32;
 
 // Appends base + i to the index for each bit i set in bits, in order, and
 // returns the new count. A group of eight at a time with no branch per bit:
@@ -155,12 +158,20 @@ inline Sign signOf(const char* start) {
 //   itself refuses a line feed among ends[0 to 5] and a number longer than
 //   kLongBody bytes, sign and all, before it reads more than the four bytes
 //   from each of those entries and from each number's first byte (no
-//   further than its numbers' loads).
+//   further than its numbers' loads);
+// - takeLongLine(chunk, ends, values): the line's numbers found as the
+//   plain reading finds them, each of up to kScannedDigits digits and with
+//   an exponent of up to three digits or none; not zero where a separator
+//   among ends[0 to 5] is a line feed, a number starts with a blank, or one
+//   is not of that form. It reads the first byte after each of ends[-1 to
+//   5], the one at each of ends[0 to 5], and kLongNumberLoad bytes from
+//   each number's first byte after its sign.
 template <class Reader>
 concept InstructionSetSteps = requires(const char* text, const std::uint32_t* ends, LineValues& values) {
     { Reader::separatorBits(text) } -> std::same_as<std::uint64_t>;
     { Reader::template takeLine<false>(text, text, ends, values) } -> std::same_as<unsigned>;
     { Reader::template takeLine<true>(text, text, ends, values) } -> std::same_as<unsigned>;
+    { Reader::takeLongLine(text, ends, values) } -> std::same_as<unsigned>;
 };
 
 // Lines read at a time before their records are written: the two loops each
@@ -191,19 +202,40 @@ inline constexpr std::size_t kMaxLineEntries = 16;
 // reader's to throw away, and only its length matters. So a line with a rest
 // costs the lines after it nothing: each is found from the line feed of the
 // one before.
+//
+// A line that the reading refuses the long reading tries (17 digits,
+// exponents), where its loads stay within the text, unless the last line
+// that a vector reading took was its own (lastLong, which each line taken
+// sets): a long line among others costs no way out to the scalar reference
+// and back, but the reference reads a run of them faster than the long
+// reading does, and takes them in stretches.
 template <InstructionSetSteps Isa, Reading reading>
 inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& cursor, const std::uint32_t* end,
-                                   std::uint32_t loadLimit, const char* start, LineValues& values) {
+                                   std::uint32_t loadLimit, const char* start, LineValues& values,
+                                   bool& lastLong) {
     const std::uint32_t* const ends = cursor;
     if (end - ends < static_cast<std::ptrdiff_t>(kColumns)) {
         return IndexedLine::beyond;
     }
+    const auto takenLong = [&] {
+        if (lastLong ||
+            ends[kColumns - 1] + static_cast<std::uint32_t>(kLongNumberLoad - kNumberLoad) > loadLimit ||
+            Isa::takeLongLine(chunk, ends, values) != 0) {
+            return false;
+        }
+        lastLong = true;
+        return true;
+    };
     // Most plain lines have no rest: the seventh entry is their line feed.
     // The plain reading itself refuses a line feed among the first six, and
     // a number too long.
     if (reading == Reading::plain && chunk[ends[kColumns - 1]] == '\n' && ends[kColumns - 1] <= loadLimit) {
         if (Isa::template takeLine<false>(start, chunk, ends, values) != 0) {
-            return IndexedLine::refused;
+            if (!takenLong()) {
+                return IndexedLine::refused;
+            }
+        } else {
+            lastLong = false;
         }
         cursor = ends + kColumns;
         return IndexedLine::taken;
@@ -236,9 +268,15 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
         return IndexedLine::beyond;
     }
     faults |= (ends[feed] - ends[kColumns - 1] >= kRestOfLineLimit ? 1 : 0);
-    faults |= Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values);
     if (faults != 0) {
         return IndexedLine::refused;
+    }
+    if (Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values) != 0) {
+        if (!takenLong()) {
+            return IndexedLine::refused;
+        }
+    } else {
+        lastLong = false;
     }
     cursor = ends + feed + 1;
     return IndexedLine::taken;
@@ -249,7 +287,7 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
 // records. The first line goes to the scalar reference, so that a call on a
 // line of another form costs no more than that line. So does a line that
 // every vector reading refuses (one of the common form that is neither
-// plain nor spaced), and the lines after it go on from the index where its
+// plain, spaced nor long, or a long one after another), and the lines after it go on from the index where its
 // line feed is there; where lines keep being refused, the scalar reference
 // takes the next ones without a vector reading first, twice as many each
 // time (up to a batch). Near last, where a block or a number's load would
@@ -293,6 +331,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
     };
     std::size_t chunkSize = kFirstChunkSize;
     std::size_t refusedRun = 0; // lines running that every vector reading refused
+    bool lastLong = false;      // the last line that a vector reading took was the long reading's
     while (records < room) {
         const char* const chunk = line;
         const std::size_t planned = chunkSize;
@@ -332,7 +371,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 while (taken < count) {
                     [[maybe_unused]] const std::uint32_t* const lineEntries = cursor;
                     outcome = takeIndexedLine<Isa, Reading::plain>(chunk, cursor, end, loadLimit, startOf(),
-                                                                   batch[taken]);
+                                                                   batch[taken], lastLong);
                     if (outcome != IndexedLine::taken) {
                         break;
                     }
@@ -346,7 +385,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 while (taken < count) {
                     [[maybe_unused]] const std::uint32_t* const lineEntries = cursor;
                     outcome = takeIndexedLine<Isa, Reading::spaced>(chunk, cursor, end, loadLimit, startOf(),
-                                                                    batch[taken]);
+                                                                    batch[taken], lastLong);
                     if (outcome != IndexedLine::taken) {
                         break;
                     }

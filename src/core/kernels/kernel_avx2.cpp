@@ -3,6 +3,8 @@
 // at a time.
 
 #include "core/kernels/indexed_lines.hpp"
+#include "core/number/decimal_to_double.hpp"
+#include "core/number/scan_number.hpp"
 
 // What the kernel is compiled for, and what the host must have to run it.
 #define TRELVO_AVX2_FEATURES "avx2,bmi,bmi2,popcnt"
@@ -189,6 +191,106 @@ struct Avx2Isa {
         return finishLine(parts, _mm256_xor_pd(_mm256_set_m128d(divisors[1], divisors[0]), lowSigns),
                           _mm256_xor_pd(_mm256_set_m128d(divisors[3], divisors[2]), highSigns), largest,
                           values);
+    }
+
+    // The seven numbers of a line as takePlainLine finds them, each right
+    // after the entry before its own, of up to 19 digits and with an
+    // exponent or none (17 digits and exponents, which the plain reading
+    // refuses): one number to a vector, its value by decimalToDouble. Not
+    // zero where a separator is a line feed, or a number starts with a blank
+    // or is not of that form. Called, not inlined: the readings' loops keep
+    // their registers (inlined, the plain and aligned lines took 6 and 28
+    // instructions more).
+    [[gnu::noinline, gnu::flatten]] TRELVO_AVX2_TARGET static unsigned
+    takeLongLine(const char* chunk, const std::uint32_t* ends, LineValues& values) {
+        // A line feed among the separators, or a number that starts with a
+        // blank (aligned columns, the spaced reading's): refused before any
+        // number is read.
+        unsigned faults = 0;
+#pragma GCC unroll 7
+        for (std::size_t column = 0; column < kColumns; ++column) {
+            const auto first =
+                static_cast<unsigned char>(chunk[ends[static_cast<std::ptrdiff_t>(column) - 1] + 1]);
+            faults |= (column + 1 < kColumns ? static_cast<unsigned char>(chunk[ends[column]]) & 2 : 0) |
+                      (first == ' ' || first == '\t' ? 1 : 0);
+        }
+        if (faults != 0) {
+            return faults;
+        }
+        for (std::size_t column = 0; column < kColumns; ++column) {
+            faults |= takeLongNumber(
+                chunk + static_cast<std::uint32_t>(ends[static_cast<std::ptrdiff_t>(column) - 1] + 1),
+                chunk + ends[column], values[column]);
+        }
+        return faults;
+    }
+
+    // The number from start to end (a separator), its 32 bytes after the
+    // sign read at once: its value into value, or not zero.
+    TRELVO_AVX2_TARGET static unsigned takeLongNumber(const char* start, const char* end, double& value) {
+        const Sign sign = signOf(start);
+        const char* const body = start + sign.length;
+        const auto length = static_cast<unsigned>(end - body);
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(body));
+        const __m256i digits = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+        const auto digitBits = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits)));
+        const auto pointBits =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'))));
+        const auto markerBits = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e'))));
+        // The digits and the point before the exponent's marker; 32 where
+        // there is no point.
+        const unsigned mantissa = std::min(_tzcnt_u32(markerBits), length);
+        const unsigned place = _tzcnt_u32(pointBits);
+        const unsigned count =
+            mantissa - (place < mantissa ? 1 : 0); // digits, zeros before the first counted
+        const unsigned integerDigits = std::min(place, mantissa);
+        const unsigned mantissaBits = _bzhi_u32(~0u, mantissa);
+        unsigned faults = (length > 31 ? 1 : 0) | (count - 1 > kScannedDigits - 1 ? 1 : 0) |
+                          (((digitBits | _blsi_u32(pointBits)) & mantissaBits) != mantissaBits ? 1 : 0);
+        std::int64_t exponent = 0;
+        if (mantissa < length) {
+            // The marker, a sign or none, then up to three digits (none, as
+            // in "2e", is the exponent 0 to the scanner too).
+            const char exponentSign = body[mantissa + 1];
+            const unsigned from = mantissa + 1 + (exponentSign == '-' || exponentSign == '+' ? 1 : 0);
+            const unsigned exponentBits = _bzhi_u32(~0u, length) & ~_bzhi_u32(~0u, from);
+            faults |= (length - from > 3 ? 1 : 0) | ((digitBits & exponentBits) != exponentBits ? 1 : 0);
+            for (const char* p = body + from; p < body + length && faults == 0; ++p) {
+                exponent = exponent * 10 + (*p - '0');
+            }
+            exponent = exponentSign == '-' ? -exponent : exponent;
+        }
+        if (faults != 0) {
+            return faults;
+        }
+        // The digits one byte up where they come before the point (all of
+        // them without one), so that they stand at bytes 1 to count with
+        // nothing between: X, their integer as if 19 digits long, is below
+        // 10^19, and the number is X * 10^(integerDigits - 19).
+        const __m256i iota = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                              18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        const __m256i up = _mm256_alignr_epi8(digits, _mm256_permute2x128_si256(digits, digits, 0x08), 15);
+        const __m256i moved = _mm256_blendv_epi8(
+            digits, up, _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(place + 1)), iota));
+        const __m256i packed =
+            _mm256_and_si256(moved, _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(count + 1)), iota));
+        // Pairs, fours (bytes 16 to 19 the fifth), eights (bytes 0 to 7 and
+        // 8 to 15 the first two).
+        const __m256i fours = _mm256_madd_epi16(_mm256_maddubs_epi16(packed, _mm256_set1_epi16(0x010A)),
+                                                _mm256_set1_epi32(0x00010064));
+        const __m256i eights =
+            _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
+        const auto firstEights =
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
+        const std::uint64_t integer =
+            (firstEights & 0xFFFFFFFF) * 1'000'000'000'000 + (firstEights >> 32) * 10'000 +
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(fours, 1)));
+        return decimalToDouble(integer, static_cast<std::int64_t>(integerDigits) - 19 + exponent,
+                               sign.divisor != 0, value)
+                   ? 0
+                   : 1;
     }
 
     // The seven numbers of the line that starts at line and whose numbers

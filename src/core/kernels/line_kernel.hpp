@@ -23,9 +23,12 @@
 // digits and no exponent; and the spaced lines, the same numbers in aligned
 // columns: runs of spaces and tabs before and between them, as long as one
 // 16-byte load finds the number after each (up to 15 blanks before the
-// first, 16 between two). After the seventh number either may have a rest of
-// single-blank-separated columns. Each other line of the form it hands to the
-// scalar reference.
+// first, 16 between two). A plain line of longer numbers (17 digits,
+// exponents) among them its long reading takes, one number to a vector, up
+// to 19 digits and an exponent of up to three, each value from
+// decimalToDouble as the scalar kernel's. After the seventh number any of
+// them may have a rest of single-blank-separated columns. Each other line of
+// the form, and a run of long lines, it hands to the scalar reference.
 // The folder: scalar_kernel.* is the reference, which every host runs and
 // which the vector kernel hands a line to when it refuses it;
 // indexed_lines.hpp is the driver of a vector kernel, and states what it
