@@ -466,7 +466,7 @@ TEST(LineKernel, NoKernelReadsBeyondItsLines) {
         "12.5 1 2 3 4 5 6\n",
         "  12.5\t 1    2 3 4 5 6\n",
         "12.500000000000001 1.2345678901234567e-5 2 3 4 5 6\n",
-        "1 2 3 4 5 6 7e1\n", // shorter than a long number's load
+        "1 2 3 4 5 6 7e1\n12.5 1 2 3 4 5 6\n", // a long line, and a line shorter than its load
         "12.5 1 2 3 4 5 6 8\n",
         "12.5 1 2 3 4 5 6 " + std::string(100, 'r') + "\n",
     };
@@ -479,11 +479,12 @@ TEST(LineKernel, NoKernelReadsBeyondItsLines) {
                 for (std::size_t i = 0; i < count; ++i) {
                     std::copy(shape.begin(), shape.end(), at + i * shape.size());
                 }
-                std::vector<unsigned char> out(count * kAttitudeRecordSize);
+                const auto lines = count * static_cast<std::size_t>(std::ranges::count(shape, '\n'));
+                std::vector<unsigned char> out(lines * kAttitudeRecordSize);
                 TimeSpan span;
                 const KernelStop stop =
-                    convertCommonLines(*kernel, at, first + size, out.data(), count, kDay, span);
-                ASSERT_EQ(stop.records, count);
+                    convertCommonLines(*kernel, at, first + size, out.data(), lines, kDay, span);
+                ASSERT_EQ(stop.records, lines);
             }
         }
     }
