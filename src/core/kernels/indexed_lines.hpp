@@ -11,8 +11,9 @@
 //
 // A vector kernel reads the plain and the spaced lines of the common form
 // (line_kernel.hpp says which they are), and a plain line of longer numbers
-// among them by its long reading (takeLongLine: 17 digits, exponents). Each number comes from one 16-byte
-// load. Its shape, the place of its point and its length, says from a table
+// among them by its long reading (takeLongLine: 17 digits, exponents). In
+// the plain and spaced readings each number comes from one 16-byte load.
+// Its shape, the place of its point and its length, says from a table
 // whether it is of the plain form and how to read it. Its digits make a
 // 15-digit integer X, the digits first and zeros after them: X = w * 10^(15 -
 // digits), so w / 10^f is X / 10^(15 - integer digits), both exact doubles,
@@ -287,10 +288,10 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
 // records. The first line goes to the scalar reference, so that a call on a
 // line of another form costs no more than that line. So does a line that
 // every vector reading refuses (one of the common form that is neither
-// plain, spaced nor long, or a long one after another), and the lines after it go on from the index where its
-// line feed is there; where lines keep being refused, the scalar reference
-// takes the next ones without a vector reading first, twice as many each
-// time (up to a batch). Near last, where a block or a number's load would
+// plain, spaced nor long, or a long one after another), and the lines after
+// it go on from the index where its line feed is there; where lines keep
+// being refused, the scalar reference takes the next ones without a vector
+// reading first, twice as many each time (up to a batch). Near last, where a block or a number's load would
 // pass it, the scalar kernel takes the rest. Where told, each line's ends go
 // to ends (LineEnds), from the index where the line was read there.
 template <InstructionSetSteps Isa, RecordForm form, bool told = false>
