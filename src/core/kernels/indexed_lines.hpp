@@ -27,6 +27,7 @@
 #include "core/kernels/scalar_kernel.hpp"
 #include "core/nav_reader.hpp"
 #include "core/number/powers_of_ten.hpp"
+#include "core/white_space.hpp"
 
 #include <algorithm>
 #include <array>
@@ -50,6 +51,9 @@ inline constexpr std::size_t kIndexSlack = 8;
 inline constexpr std::ptrdiff_t kNumberLoad = 16;
 // The long reading's load of a number, for 17 digits and an exponent.
 inline constexpr std::ptrdiff_t kLongNumberLoad = 32;
+// The long lines in a row that the long reading takes; the next ones go to
+// the scalar reference.
+inline constexpr unsigned kLongRun = 2;
 
 // Appends base + i to the index for each bit i set in bits, in order, and
 // returns the new count. A group of eight at a time with no branch per bit:
@@ -205,26 +209,26 @@ inline constexpr std::size_t kMaxLineEntries = 16;
 // one before.
 //
 // A line that the reading refuses the long reading tries (17 digits,
-// exponents), where its loads stay within the text, unless the last line
-// that a vector reading took was its own (lastLong, which each line taken
-// sets): a long line among others costs no way out to the scalar reference
-// and back, but the reference reads a run of them faster than the long
-// reading does, and takes them in stretches.
+// exponents), where its loads stay within the text, unless the last
+// kLongRun lines that a vector reading took were its own (longRun, which
+// each line taken sets): a long line among others costs no way out to the
+// scalar reference and back, but the reference reads a run of them faster
+// than the long reading does, and takes them in stretches.
 template <InstructionSetSteps Isa, Reading reading>
 inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& cursor, const std::uint32_t* end,
                                    std::uint32_t loadLimit, const char* start, LineValues& values,
-                                   bool& lastLong) {
+                                   unsigned& longRun) {
     const std::uint32_t* const ends = cursor;
     if (end - ends < static_cast<std::ptrdiff_t>(kColumns)) {
         return IndexedLine::beyond;
     }
     const auto takenLong = [&] {
-        if (lastLong ||
+        if (longRun == kLongRun ||
             ends[kColumns - 1] + static_cast<std::uint32_t>(kLongNumberLoad - kNumberLoad) > loadLimit ||
             Isa::takeLongLine(chunk, ends, values) != 0) {
             return false;
         }
-        lastLong = true;
+        ++longRun;
         return true;
     };
     // Most plain lines have no rest: the seventh entry is their line feed.
@@ -236,7 +240,7 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
                 return IndexedLine::refused;
             }
         } else {
-            lastLong = false;
+            longRun = 0;
         }
         cursor = ends + kColumns;
         return IndexedLine::taken;
@@ -272,12 +276,18 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
     if (faults != 0) {
         return IndexedLine::refused;
     }
-    if (Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values) != 0) {
+    // A line of longer numbers (17 digits, exponents) met while the spaced
+    // reading holds the chunk mostly shows one as its second number, the
+    // latitude, right after the first separator, longer than any that the
+    // spaced reading takes: the long reading's at once.
+    const bool longSecond =
+        reading == Reading::spaced && ends[1] - ends[0] > kLongBody + 1 && !isBlank(chunk[ends[0] + 1]);
+    if (longSecond || Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values) != 0) {
         if (!takenLong()) {
             return IndexedLine::refused;
         }
     } else {
-        lastLong = false;
+        longRun = 0;
     }
     cursor = ends + feed + 1;
     return IndexedLine::taken;
@@ -332,7 +342,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
     };
     std::size_t chunkSize = kFirstChunkSize;
     std::size_t refusedRun = 0; // lines running that every vector reading refused
-    bool lastLong = false;      // the last line that a vector reading took was the long reading's
+    unsigned longRun = 0;       // the lines running that the long reading took
     while (records < room) {
         const char* const chunk = line;
         const std::size_t planned = chunkSize;
@@ -372,7 +382,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 while (taken < count) {
                     [[maybe_unused]] const std::uint32_t* const lineEntries = cursor;
                     outcome = takeIndexedLine<Isa, Reading::plain>(chunk, cursor, end, loadLimit, startOf(),
-                                                                   batch[taken], lastLong);
+                                                                   batch[taken], longRun);
                     if (outcome != IndexedLine::taken) {
                         break;
                     }
@@ -386,7 +396,7 @@ inline KernelStop convertIndexedLines(const char* first, const char* last, unsig
                 while (taken < count) {
                     [[maybe_unused]] const std::uint32_t* const lineEntries = cursor;
                     outcome = takeIndexedLine<Isa, Reading::spaced>(chunk, cursor, end, loadLimit, startOf(),
-                                                                    batch[taken], lastLong);
+                                                                    batch[taken], longRun);
                     if (outcome != IndexedLine::taken) {
                         break;
                     }
