@@ -277,9 +277,9 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
         return IndexedLine::refused;
     }
     // A line of longer numbers (17 digits, exponents) met while the spaced
-    // reading holds the chunk mostly shows one as its second number, the
-    // latitude, right after the first separator, longer than any that the
-    // spaced reading takes: the long reading's at once.
+    // reading holds the chunk mostly shows one as its second number, right
+    // after the first separator and longer than any that the spaced reading
+    // takes: the long reading's at once.
     const bool longSecond =
         reading == Reading::spaced && ends[1] - ends[0] > kLongBody + 1 && !isBlank(chunk[ends[0] + 1]);
     if (longSecond || Isa::template takeLine<reading == Reading::spaced>(start, chunk, ends, values) != 0) {
@@ -298,12 +298,13 @@ inline IndexedLine takeIndexedLine(const char* chunk, const std::uint32_t*& curs
 // records. The first line goes to the scalar reference, so that a call on a
 // line of another form costs no more than that line. So does a line that
 // every vector reading refuses (one of the common form that is neither
-// plain, spaced nor long, or a long one after another), and the lines after
-// it go on from the index where its line feed is there; where lines keep
-// being refused, the scalar reference takes the next ones without a vector
-// reading first, twice as many each time (up to a batch). Near last, where a block or a number's load would
-// pass it, the scalar kernel takes the rest. Where told, each line's ends go
-// to ends (LineEnds), from the index where the line was read there.
+// plain, spaced nor long, or a long one after kLongRun of them), and the
+// lines after it go on from the index where its line feed is there; where
+// lines keep being refused, the scalar reference takes the next ones
+// without a vector reading first, twice as many each time (up to a batch).
+// Near last, where a block or a number's load would pass it, the scalar
+// kernel takes the rest. Where told, each line's ends go to ends
+// (LineEnds), from the index where the line was read there.
 template <InstructionSetSteps Isa, RecordForm form, bool told = false>
 inline KernelStop convertIndexedLines(const char* first, const char* last, unsigned char* out,
                                       std::size_t room, std::int32_t day, TimeSpan& span,
