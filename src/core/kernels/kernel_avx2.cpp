@@ -209,10 +209,8 @@ struct Avx2Isa {
         unsigned faults = 0;
 #pragma GCC unroll 7
         for (std::size_t column = 0; column < kColumns; ++column) {
-            const auto first =
-                static_cast<unsigned char>(chunk[ends[static_cast<std::ptrdiff_t>(column) - 1] + 1]);
-            faults |= (column + 1 < kColumns ? static_cast<unsigned char>(chunk[ends[column]]) & 2 : 0) |
-                      (first == ' ' || first == '\t' ? 1 : 0);
+            faults |= (column + 1 < kColumns ? static_cast<unsigned char>(chunk[ends[column]]) & 2u : 0u) |
+                      (isBlank(chunk[ends[static_cast<std::ptrdiff_t>(column) - 1] + 1]) ? 1u : 0u);
         }
         if (faults != 0) {
             return faults;

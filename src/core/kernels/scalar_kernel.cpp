@@ -28,8 +28,10 @@ const char* skipBlanks(const char* p) {
     return number.end;
 }
 
-// takeCommonLine, telling the seventh number's end where told: a
-// conversion alone finds none.
+// Reads the line of the common form at p and returns the start of the next
+// line, or nullptr when the line is not of that form; where told, also
+// where its seventh number ends (a conversion alone finds none). Reads no
+// further than the line's line feed.
 template <bool told>
 const char* takeLine(const char* p, LineValues& values, [[maybe_unused]] const char** numbersEnd) {
     p = skipBlanks(p);
@@ -57,14 +59,6 @@ const char* takeLine(const char* p, LineValues& values, [[maybe_unused]] const c
     }
     return p + 1;
 }
-
-} // namespace
-
-const char* takeCommonLine(const char* p, LineValues& values) {
-    return takeLine<false>(p, values, nullptr);
-}
-
-namespace {
 
 // The conversion, telling each line's ends where told.
 template <RecordForm form, bool told>

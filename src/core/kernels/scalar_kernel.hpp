@@ -2,8 +2,8 @@
 
 // The scalar kernel, the reference of the others: a line a byte at a time,
 // each number by the scanner, as the reader takes it. Its pieces serve the
-// other kernels too: a line that a vector reading refuses goes to
-// takeCommonLine, and every kernel takes its lines' samples with acceptLine.
+// other kernels too: a line that the vector readings refuse goes to its
+// conversion, and every kernel takes its lines' samples with acceptLine.
 
 #include "core/accepted_sample.hpp"
 #include "core/attitude_record.hpp"
@@ -28,11 +28,6 @@ inline bool acceptLine(const LineValues& values, unsigned char* out, std::int32_
     return acceptSample<form>({values[0], values[1], values[2], 0.0, values[4], values[5], values[6]}, day,
                               span, out);
 }
-
-// Reads the line of the common form at p and returns the start of the next
-// line, or nullptr when the line is not of that form. Reads no further than
-// the line's line feed.
-const char* takeCommonLine(const char* p, LineValues& values);
 
 // The scalar kernel's conversion, its records whole or over blank records.
 template <RecordForm form>
