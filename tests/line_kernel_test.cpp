@@ -149,7 +149,8 @@ std::size_t numbersEndOf(std::string_view line) {
             }
         }
     }
-    return static_cast<std::size_t>(scanNumber(line.data() + at).end - line.data());
+    return static_cast<std::size_t>(scanNumber(line.data() + at, line.data() + line.size()).end -
+                                    line.data());
 }
 
 struct LineCase {

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -68,7 +69,7 @@ void expectStreamingAsPlain(std::string_view text) {
 // same end always, and the same value where the scanner decides it. Returns
 // whether it did.
 bool expectScannerAsStreaming(const std::string& text) {
-    const ScannedNumber number = scanNumber(text.c_str());
+    const ScannedNumber number = scanNumber(text.c_str(), text.c_str() + text.size() + 1);
     const StreamedNumber streamed = takeStreaming(text);
     EXPECT_EQ(static_cast<std::size_t>(number.end - text.c_str()), streamed.taken) << '"' << text << '"';
     EXPECT_EQ(number.hasDigit, streamed.fault != NumberFault::NotANumber) << '"' << text << '"';
@@ -157,6 +158,33 @@ TEST(NumberScan, ScannerAndStreamingNumberAgreeOnNumberForms) {
         expectSameBothWays(form);
         expectSameBothWays(std::string(form) + " ");
         expectSameBothWays(std::string(form) + "\n1");
+    }
+}
+
+// The fraction's digits go eight at a time while eight bytes are digits and
+// lie before the readable end, then one at a time. Every length of the
+// fraction, ended by the bytes next to the digits ('/', ':'), by ones whose
+// high half is 3 (';', '?'), by ones that carry when six is added, and by
+// white space: the same number as the streaming number's; and the same
+// again where the text is read in a buffer that ends with the number's last
+// byte, so that no step reads past it (the sanitizers' build sees that).
+TEST(NumberScan, FractionDigitsEndAtTheFirstOtherByteWhateverTheStepsAndTheReadableEnd) {
+    const std::string digits = "3141592653589793238462643";
+    for (std::size_t length = 0; length <= digits.size(); ++length) {
+        for (const char end : std::string_view("/:;?\xfa\xff \n\0", 9)) {
+            const std::string number = "2." + digits.substr(0, length);
+            SCOPED_TRACE(number + " ended by byte " + std::to_string(static_cast<unsigned char>(end)));
+            expectScannerAsStreaming(number + end + "12345678");
+            const ScannedNumber roomy = scanNumber(number.c_str(), number.c_str() + number.size() + 1);
+            const std::unique_ptr<char[]> tight(new char[number.size() + 1]);
+            number.copy(tight.get(), number.size());
+            tight[number.size()] = end;
+            const ScannedNumber scanned = scanNumber(tight.get(), tight.get() + number.size() + 1);
+            EXPECT_EQ(scanned.end, tight.get() + number.size());
+            EXPECT_EQ(scanned.significand, roomy.significand);
+            EXPECT_EQ(scanned.power, roomy.power);
+            EXPECT_EQ(scanned.digits, roomy.digits);
+        }
     }
 }
 
@@ -347,7 +375,7 @@ TEST(NumberScan, AnExponentBeyondSixtyFourBitsIsHeldAtItsLimit) {
     };
     for (const auto& c : cases) {
         const std::string text = std::string(c.text) + " ";
-        const ScannedNumber number = scanNumber(text.c_str());
+        const ScannedNumber number = scanNumber(text.c_str(), text.c_str() + text.size() + 1);
         EXPECT_EQ(number.end, text.c_str() + text.size() - 1) << c.text;
         EXPECT_EQ(number.power, c.power) << c.text;
         EXPECT_EQ(takeStreaming(text).fault, c.fault) << c.text;

@@ -239,7 +239,7 @@ NumberRead readNumber(NavInput& input, double& value) {
     // digits, where decimalToDouble does; the streaming number takes any
     // other from its start.
     InputBuffer& buffer = input.buffer;
-    const ScannedNumber number = scanNumber(buffer.next);
+    const ScannedNumber number = scanNumber(buffer.next, buffer.last + 1);
     if (number.end != buffer.last && number.hasDigit && number.digits <= kScannedDigits &&
         decimalToDouble(number.significand, number.power, number.negative, value)) {
         buffer.next = number.end;

@@ -19,8 +19,8 @@ const char* skipBlanks(const char* p) {
 // no further than the first byte that cannot continue it, which a line feed
 // never does. Inlined into each reading of a line, as it was when there was
 // one: called apart, it cost the scalar kernel 4 % more instructions.
-[[gnu::always_inline]] inline const char* takeLineNumber(const char* p, double& value) {
-    const ScannedNumber number = scanNumber(p);
+[[gnu::always_inline]] inline const char* takeLineNumber(const char* p, const char* last, double& value) {
+    const ScannedNumber number = scanNumber(p, last);
     if (!number.hasDigit || number.digits > kScannedDigits ||
         !decimalToDouble(number.significand, number.power, number.negative, value)) {
         return nullptr;
@@ -33,10 +33,11 @@ const char* skipBlanks(const char* p) {
 // where its seventh number ends (a conversion alone finds none). Reads no
 // further than the line's line feed.
 template <bool told>
-const char* takeLine(const char* p, LineValues& values, [[maybe_unused]] const char** numbersEnd) {
+const char* takeLine(const char* p, const char* last, LineValues& values,
+                     [[maybe_unused]] const char** numbersEnd) {
     p = skipBlanks(p);
     for (std::size_t column = 0; column < kColumns; ++column) {
-        p = takeLineNumber(p, values[column]);
+        p = takeLineNumber(p, last, values[column]);
         if (p == nullptr) {
             return nullptr;
         }
@@ -71,7 +72,7 @@ KernelStop convertScalar(const char* first, const char* last, unsigned char* out
     LineValues values;
     while (line != last && records < room) {
         [[maybe_unused]] const char* numbersEnd = nullptr;
-        const char* const next = takeLine<told>(line, values, &numbersEnd);
+        const char* const next = takeLine<told>(line, last, values, &numbersEnd);
         if (next == nullptr || !acceptLine<form>(values, out + records * kAttitudeRecordSize, day, bounds)) {
             break;
         }

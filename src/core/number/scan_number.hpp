@@ -12,7 +12,10 @@
 // taken but ignored ("2e-" is 2). The streaming number
 // (streaming_number.hpp) takes the same grammar one character at a time.
 
+#include "core/byte_order.hpp"
+
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,14 +48,51 @@ inline unsigned digitOf(char c) {
     return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
 }
 
+// The bytes of word, the first one lowest, that are no digit, as a word
+// with a byte not zero at each: a digit's high half is 3 and stays 3 when 6
+// is added to it. A carry out of a byte goes only into later ones, so the
+// lowest byte not zero is the first that is no digit.
+inline std::uint64_t notDigits(std::uint64_t word) {
+    constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
+    return ((word & kHighHalves) | (((word + 0x0606060606060606) & kHighHalves) >> 4)) ^ 0x3333333333333333;
+}
+
+// The integer of eight digits, the first one lowest in word: pairs, then
+// fours, then the eight, each step a multiplication on all lanes at once.
+inline std::uint64_t valueOfEightDigits(std::uint64_t word) {
+    constexpr std::uint64_t kLanes = 0x000000FF000000FF;
+    word -= 0x3030303030303030;
+    word = word * 10 + (word >> 8);
+    return (((word & kLanes) * 0x000F424000000064) + (((word >> 16) & kLanes) * 0x0000271000000001)) >> 32;
+}
+
+// Takes the run of digits at p into significand and returns the first byte
+// that is no digit: eight at a time while the eight bytes lie before
+// readable and are all digits, then one at a time.
+inline const char* takeDigits(const char* p, const char* readable, std::uint64_t& significand) {
+    while (readable - p >= 8) {
+        const std::uint64_t word = loadLittleEndian64(p);
+        if (notDigits(word) != 0) {
+            break;
+        }
+        significand = significand * 100'000'000 + valueOfEightDigits(word);
+        p += 8;
+    }
+    for (unsigned d; (d = digitOf(*p)) <= 9; ++p) {
+        significand = significand * 10 + d;
+    }
+    return p;
+}
+
 } // namespace scan_detail
 
-// Scans the number that starts at p. Some byte that does not fit a number
-// must follow it before the end of readable memory: the reader keeps a
-// sentinel after its text, and a line ends with its line feed. Reads no
-// byte after the one that ends the number.
-inline ScannedNumber scanNumber(const char* p) {
+// Scans the number that starts at p; the bytes before readable may be read.
+// Some byte that does not fit a number must follow it before readable: the
+// reader keeps a sentinel after its text, and a line ends with its line
+// feed.
+[[gnu::always_inline]] inline ScannedNumber scanNumber(const char* p, const char* readable) {
     using scan_detail::digitOf;
+    using scan_detail::takeDigits;
     ScannedNumber number{};
     number.negative = *p == '-';
     p += (*p == '-' || *p == '+') ? 1 : 0;
@@ -66,10 +106,7 @@ inline ScannedNumber scanNumber(const char* p) {
     const char* const integerEnd = p;
     std::int64_t power = 0;
     if (*p == '.') {
-        ++p;
-        for (unsigned d; (d = digitOf(*p)) <= 9; ++p) {
-            significand = significand * 10 + d;
-        }
+        p = takeDigits(p + 1, readable, significand);
         power = -static_cast<std::int64_t>(p - integerEnd - 1);
     }
     const auto all = static_cast<std::size_t>(p - body) - (integerEnd != p ? 1 : 0);
