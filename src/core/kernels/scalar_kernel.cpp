@@ -31,10 +31,12 @@ const char* skipBlanks(const char* p) {
 // Reads the line of the common form at p and returns the start of the next
 // line, or nullptr when the line is not of that form; where told, also
 // where its seventh number ends (a conversion alone finds none). Reads no
-// further than the line's line feed.
+// further than the line's line feed. Called, not inlined: inlined into the
+// conversion that tells the ends, it lost registers to it (trelvo-check's
+// 17-digit lines 34 instructions more a line).
 template <bool told>
-const char* takeLine(const char* p, const char* last, LineValues& values,
-                     [[maybe_unused]] const char** numbersEnd) {
+[[gnu::noinline]] const char* takeLine(const char* p, const char* last, LineValues& values,
+                                       [[maybe_unused]] const char** numbersEnd) {
     p = skipBlanks(p);
     for (std::size_t column = 0; column < kColumns; ++column) {
         p = takeLineNumber(p, last, values[column]);
