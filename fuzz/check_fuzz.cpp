@@ -1,7 +1,8 @@
 // Fuzzes trelvo-check on any text: its account of trelvo's run (records,
 // span line, or the line where it stops and why) is the run that convert
 // makes of the same text, and its whole report, in each of its three forms,
-// and its cleaned text are the same whatever the size of the reads.
+// and its cleaned text are the same whatever the size of the reads and
+// whichever line kernel reads the common lines, or none.
 
 #include "check/check_report.hpp"
 #include "check/nav_check.hpp"
@@ -39,12 +40,20 @@ int writePart(void* context, std::string_view bytes) {
     return 0;
 }
 
-Checked checkText(std::string_view text, std::size_t chunk, std::size_t capacity) {
+Checked checkText(std::string_view text, std::size_t chunk, std::size_t capacity, const LineKernel* kernel) {
     MemorySource source{text, chunk};
     Checked checked;
     const CleanedSink sink{startPart, writePart, &checked.parts};
-    checked.report = checkNavText(source.source(), &sink, nullptr, capacity);
+    checked.report = checkNavTextWithKernel(source.source(), kernel, &sink, nullptr, capacity);
     return checked;
+}
+
+void checkSameReport(const Checked& checked, const Checked& whole) {
+    check(reportText(checked.report, "f") == reportText(whole.report, "f"), "the report whatever the reads");
+    check(briefLine(checked.report, "f") == briefLine(whole.report, "f"),
+          "the brief line whatever the reads");
+    check(jsonLine(checked.report, "f") == jsonLine(whole.report, "f"), "the JSON line whatever the reads");
+    check(checked.parts == whole.parts, "the cleaned text whatever the reads");
 }
 
 } // namespace
@@ -59,14 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t capacity = kMinimumInputCapacity << (data[0] % 6);
     const std::size_t wholeCapacity = std::max(2 * size, kMinimumInputCapacity);
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const Checked whole = checkText(text, wholeCapacity, wholeCapacity);
+    // The reader alone, read whole, against each kernel that this host
+    // runs, read in pieces.
+    const Checked whole = checkText(text, wholeCapacity, wholeCapacity, nullptr);
     check(accountOf(whole.report) == convertedAccount(text, chunk, capacity), "the account is trelvo's run");
-    const Checked piecewise = checkText(text, chunk, capacity);
-    check(reportText(piecewise.report, "f") == reportText(whole.report, "f"),
-          "the report whatever the reads");
-    check(briefLine(piecewise.report, "f") == briefLine(whole.report, "f"),
-          "the brief line whatever the reads");
-    check(jsonLine(piecewise.report, "f") == jsonLine(whole.report, "f"), "the JSON line whatever the reads");
-    check(piecewise.parts == whole.parts, "the cleaned text whatever the reads");
+    checkSameReport(checkText(text, chunk, capacity, nullptr), whole);
+    for (const LineKernel* kernel : lineKernels()) {
+        if (lineKernelRuns(*kernel)) {
+            checkSameReport(checkText(text, chunk, capacity, kernel), whole);
+        }
+    }
     return 0;
 }

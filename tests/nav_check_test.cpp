@@ -485,8 +485,15 @@ std::string randomText(std::mt19937_64& random, LineMaker& maker, int lines) {
 }
 
 // The checker tells trelvo's run as convert() makes it, and the whole
-// report and cleaned text are the same whatever the size of the reads.
-TEST(NavCheck, ItsAccountIsTrelvosRunAndItsReportTheSameWhateverTheReads) {
+// report and cleaned text are the same whatever the size of the reads and
+// whichever line kernel reads the common lines, or none.
+TEST(NavCheck, ItsAccountIsTrelvosRunAndItsReportTheSameWhateverTheReadsAndTheKernel) {
+    std::vector<const LineKernel*> kernels{nullptr};
+    for (const LineKernel* kernel : lineKernels()) {
+        if (lineKernelRuns(*kernel)) {
+            kernels.push_back(kernel);
+        }
+    }
     std::mt19937_64 random(20261217);
     LineMaker maker(20261217);
     for (int round = 0; round < 300; ++round) {
@@ -498,11 +505,17 @@ TEST(NavCheck, ItsAccountIsTrelvosRunAndItsReportTheSameWhateverTheReads) {
         const std::size_t chunk = 1 + random() % 97;
         const std::size_t capacity = kMinimumInputCapacity << (round % 6);
         ASSERT_EQ(accountOf(report), convertedAccount(text, chunk, capacity));
-        CleanedParts piecewise;
-        const CheckReport read = check(text, &piecewise, chunk, capacity);
-        ASSERT_EQ(jsonLine(read, "f"), jsonLine(report, "f")) << chunk;
-        ASSERT_EQ(reportText(read, "f"), reportText(report, "f")) << chunk;
-        ASSERT_EQ(piecewise.parts, whole.parts) << chunk;
+        for (const LineKernel* kernel : kernels) {
+            SCOPED_TRACE(kernel == nullptr ? std::string("no kernel") : std::string(kernel->name));
+            CleanedParts piecewise;
+            MemorySource source{text, chunk};
+            const CleanedSink sink = piecewise.sink();
+            const CheckReport read =
+                checkNavTextWithKernel(source.source(), kernel, &sink, nullptr, capacity);
+            ASSERT_EQ(jsonLine(read, "f"), jsonLine(report, "f")) << chunk;
+            ASSERT_EQ(reportText(read, "f"), reportText(report, "f")) << chunk;
+            ASSERT_EQ(piecewise.parts, whole.parts) << chunk;
+        }
     }
 }
 

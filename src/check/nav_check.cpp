@@ -267,7 +267,7 @@ class Checker {
 public:
     Checker(const CleanedSink* cleaned, const RecordSink* records) : cleaned_(cleaned), records_(records) {}
 
-    CheckReport run(ByteSource source, std::size_t inputCapacity) {
+    CheckReport run(ByteSource source, std::size_t inputCapacity, const LineKernel* kernel) {
         NavInput input(source, inputCapacity);
         input.text = &text_;
         if (cleaned_ != nullptr) {
@@ -275,7 +275,7 @@ public:
         }
         OutputBuffer records({discardRecords, nullptr}, kScratchRecords * kAttitudeRecordSize);
         TimeSpan span;
-        const ConversionResult result = convert(input, records, 0, span, *this);
+        const ConversionResult result = convertObserved(input, records, 0, span, kernel, *this);
         report_.records = result.records;
         if (result.outcome == ConversionOutcome::Malformed) {
             report_.completes = false;
@@ -593,5 +593,10 @@ private:
 
 CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned, const RecordSink* records,
                          std::size_t inputCapacity) {
-    return Checker(cleaned, records).run(source, inputCapacity);
+    return Checker(cleaned, records).run(source, inputCapacity, chosenLineKernel());
+}
+
+CheckReport checkNavTextWithKernel(ByteSource source, const LineKernel* kernel, const CleanedSink* cleaned,
+                                   const RecordSink* records, std::size_t inputCapacity) {
+    return Checker(cleaned, records).run(source, inputCapacity, kernel);
 }

@@ -10,6 +10,7 @@
 
 #include "cli/verdict.hpp"
 #include "core/byte_io.hpp"
+#include "core/kernels/line_kernel.hpp"
 #include "core/nav_reader.hpp"
 #include "time_line/time_line.hpp"
 
@@ -125,3 +126,11 @@ struct RecordSink {
 CheckReport checkNavText(ByteSource source, const CleanedSink* cleaned = nullptr,
                          const RecordSink* records = nullptr,
                          std::size_t inputCapacity = kDefaultInputCapacity);
+
+// As checkNavText, with the line kernel given (nullptr: the reader alone) in
+// place of the one this host chooses: for the fuzzer, which holds each
+// kernel's report to the reader's, and the cost guard, which counts the
+// checker with each kernel.
+CheckReport checkNavTextWithKernel(ByteSource source, const LineKernel* kernel,
+                                   const CleanedSink* cleaned = nullptr, const RecordSink* records = nullptr,
+                                   std::size_t inputCapacity = kDefaultInputCapacity);

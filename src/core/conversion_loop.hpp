@@ -151,10 +151,3 @@ ConversionResult convertObserved(NavInput& input, OutputBuffer& output, std::int
     result.writeError = output.error();
     return result;
 }
-
-// The conversion of convert (the kernel that this host chooses), watched.
-template <typename Observer>
-ConversionResult convert(NavInput& input, OutputBuffer& output, std::int32_t day, TimeSpan& span,
-                         Observer& observer) {
-    return convertObserved(input, output, day, span, chosenLineKernel(), observer);
-}
