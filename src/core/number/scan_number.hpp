@@ -89,7 +89,9 @@ inline const char* takeDigits(const char* p, const char* readable, std::uint64_t
 // Scans the number that starts at p; the bytes before readable may be read.
 // Some byte that does not fit a number must follow it before readable: the
 // reader keeps a sentinel after its text, and a line ends with its line
-// feed.
+// feed. Inlined into each caller: called apart, as the compiler chose for
+// some builds, it returned its parts through memory (the scalar kernel's
+// plain line 1617 instructions against 1391).
 [[gnu::always_inline]] inline ScannedNumber scanNumber(const char* p, const char* readable) {
     using scan_detail::digitOf;
     using scan_detail::takeDigits;
@@ -106,6 +108,9 @@ inline const char* takeDigits(const char* p, const char* readable, std::uint64_t
     const char* const integerEnd = p;
     std::int64_t power = 0;
     if (*p == '.') {
+        // The fraction's digits eight at a time: a long number's digits lie
+        // there (17 digits, the exponent form); before the point they are
+        // few, and a step's test would cost more than it saves.
         p = takeDigits(p + 1, readable, significand);
         power = -static_cast<std::int64_t>(p - integerEnd - 1);
     }
