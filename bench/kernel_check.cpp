@@ -8,30 +8,17 @@
 
 #include "check/check_report.hpp"
 #include "check/nav_check.hpp"
+#include "named_kernel.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <string_view>
-
-namespace {
-
-int readFile(void* context, char* destination, std::size_t size, std::size_t& got) {
-    auto* file = static_cast<std::FILE*>(context);
-    got = std::fread(destination, 1, size, file);
-    return got == 0 && std::ferror(file) != 0 ? EIO : 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fputs("usage: kernel_check KERNEL IN\n", stderr);
         return 1;
     }
-    const std::string_view name = argv[1];
-    const LineKernel* kernel = name == "none" ? nullptr : lineKernelNamed(name);
-    if (name != "none" && (kernel == nullptr || !lineKernelRuns(*kernel))) {
-        std::fprintf(stderr, "kernel_check: this host runs no line kernel named %s\n", argv[1]);
+    const LineKernel* kernel = nullptr;
+    if (!namedKernel("kernel_check", argv[1], kernel)) {
         return 1;
     }
     std::FILE* in = std::fopen(argv[2], "rb");

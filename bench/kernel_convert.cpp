@@ -9,19 +9,13 @@
 #include "core/conversion.hpp"
 #include "core/kernels/kernel_conversion.hpp"
 #include "core/time_span.hpp"
+#include "named_kernel.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 namespace {
-
-int readFile(void* context, char* destination, std::size_t size, std::size_t& got) {
-    auto* file = static_cast<std::FILE*>(context);
-    got = std::fread(destination, 1, size, file);
-    return got == 0 && std::ferror(file) != 0 ? EIO : 0;
-}
 
 int writeFile(void* context, const unsigned char* data, std::size_t size) {
     return std::fwrite(data, 1, size, static_cast<std::FILE*>(context)) == size ? 0 : EIO;
@@ -34,10 +28,8 @@ int main(int argc, char** argv) {
         std::fputs("usage: kernel_convert KERNEL IN OUT DAY\n", stderr);
         return 1;
     }
-    const std::string_view name = argv[1];
-    const LineKernel* kernel = name == "none" ? nullptr : lineKernelNamed(name);
-    if (name != "none" && (kernel == nullptr || !lineKernelRuns(*kernel))) {
-        std::fprintf(stderr, "kernel_convert: this host runs no line kernel named %s\n", argv[1]);
+    const LineKernel* kernel = nullptr;
+    if (!namedKernel("kernel_convert", argv[1], kernel)) {
         return 1;
     }
     std::FILE* in = std::fopen(argv[2], "rb");
