@@ -15,7 +15,6 @@
 #include "core/byte_order.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,13 +47,12 @@ inline unsigned digitOf(char c) {
     return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
 }
 
-// The bytes of word, the first one lowest, that are no digit, as a word
-// with a byte not zero at each: a digit's high half is 3 and stays 3 when 6
-// is added to it. A carry out of a byte goes only into later ones, so the
-// lowest byte not zero is the first that is no digit.
-inline std::uint64_t notDigits(std::uint64_t word) {
+// Whether the eight bytes of word are all digits: a digit's high half is 3
+// and stays 3 when 6 is added to it. A byte that carries into the next one
+// then has a high half of F, so the word fails whatever the carry does.
+inline bool eightDigits(std::uint64_t word) {
     constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
-    return ((word & kHighHalves) | (((word + 0x0606060606060606) & kHighHalves) >> 4)) ^ 0x3333333333333333;
+    return ((word & kHighHalves) | (((word + 0x0606060606060606) & kHighHalves) >> 4)) == 0x3333333333333333;
 }
 
 // The integer of eight digits, the first one lowest in word: pairs, then
@@ -72,7 +70,7 @@ inline std::uint64_t valueOfEightDigits(std::uint64_t word) {
 inline const char* takeDigits(const char* p, const char* readable, std::uint64_t& significand) {
     while (readable - p >= 8) {
         const std::uint64_t word = loadLittleEndian64(p);
-        if (notDigits(word) != 0) {
+        if (!eightDigits(word)) {
             break;
         }
         significand = significand * 100'000'000 + valueOfEightDigits(word);
